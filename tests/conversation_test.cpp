@@ -1,0 +1,148 @@
+// The dialogue as it goes when someone answers each question only once it shows: a person at a
+// terminal, or another program talking to it through pipes.
+
+#include "process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace earnings_test {
+namespace {
+
+class Conversation : public testing::Test {
+  protected:
+    void TearDown() override {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (to_ >= 0 && to_ != from_)
+            close(to_);
+        if (from_ >= 0)
+            close(from_);
+    }
+
+    // The program on a pseudo-terminal, as a shell's job: in a session of its own, with the
+    // terminal as its controlling one and all three standard streams on it.
+    void start_on_terminal() {
+        to_ = from_ = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(from_, 0);
+        ASSERT_EQ(grantpt(from_), 0);
+        ASSERT_EQ(unlockpt(from_), 0);
+        const char *name = ptsname(from_);
+        ASSERT_NE(name, nullptr);
+        const std::string slave = name;
+
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            setsid();
+            const int fd = open(slave.c_str(), O_RDWR);
+            if (fd < 0 || dup2(fd, 0) < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
+                _exit(127);
+            exec();
+        }
+    }
+
+    // The program between two pipes, which its standard library buffers fully.
+    void start_on_pipes() {
+        int in[2], out[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            if (dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0)
+                _exit(127);
+            exec();
+        }
+        close(in[0]);
+        close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
+    }
+
+    void type(const std::string &keys) {
+        ASSERT_EQ(write(to_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    // Reads what the program shows until it ends with `text`, and returns all it showed so far.
+    // Gives up after a few seconds, so that a prompt that never shows fails the test rather than
+    // hanging it.
+    std::string wait_for(const std::string &text) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (shown_.size() < text.size() ||
+               shown_.compare(shown_.size() - text.size(), text.size(), text) != 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{from_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            char buffer[256];
+            const ssize_t n = read(from_, buffer, sizeof buffer);
+            if (n <= 0) // end of file, or EIO once the program has closed its terminal
+                break;
+            shown_.append(buffer, static_cast<std::size_t>(n));
+        }
+        return shown_;
+    }
+
+    int exit_status() {
+        int status = 0;
+        reaped_ = waitpid(pid_, &status, 0) == pid_;
+        return reaped_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+  private:
+    [[noreturn]] void exec() {
+        close(to_);
+        if (from_ != to_)
+            close(from_);
+        execl(EARNINGS_PROGRAM, EARNINGS_PROGRAM, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+
+    int to_ = -1, from_ = -1;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    std::string shown_;
+};
+
+// The terminal echoes what is typed and shows each line end as CR LF.
+TEST_F(Conversation, AtATerminalEachQuestionShowsBeforeItsAnswerIsTyped) {
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal());
+    ASSERT_EQ(wait_for(first_prompt), first_prompt) << "the first question is not shown";
+
+    // An empty line answers nothing: the same question stands, and the next line answers it.
+    type("\n");
+    type("40\n");
+    ASSERT_EQ(wait_for(second_prompt), first_prompt + "\r\n40\r\n" + second_prompt);
+
+    type("12.5\n");
+    EXPECT_EQ(wait_for("You earned $500\r\n"),
+              first_prompt + "\r\n40\r\n" + second_prompt + "12.5\r\nYou earned $500\r\n");
+    EXPECT_EQ(exit_status(), 0);
+}
+
+// Nothing flushes a pipe but the program itself, so this shows that each prompt is flushed
+// before the program waits for its answer.
+TEST_F(Conversation, ThroughPipesEachQuestionShowsBeforeItsAnswerIsSent) {
+    ASSERT_NO_FATAL_FAILURE(start_on_pipes());
+    ASSERT_EQ(wait_for(first_prompt), first_prompt) << "the first question is not shown";
+    type("40\n");
+    ASSERT_EQ(wait_for(second_prompt), prompts);
+    type("12.5\n");
+    EXPECT_EQ(wait_for("\n"), prompts + "You earned $500\n");
+    EXPECT_EQ(exit_status(), 0);
+}
+
+} // namespace
+} // namespace earnings_test
