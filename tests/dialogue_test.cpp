@@ -34,7 +34,11 @@ Case product_too_large(const char *name, const char *input) {
     return {name, input, prompts, "earnings: amount earned: out of range\n", 1};
 }
 
-std::string case_name(const testing::TestParamInfo<Case> &info) { return info.param.name; }
+// Names each case of a table after its own name field.
+template <typename T> std::string case_name(const testing::TestParamInfo<T> &info) {
+    return info.param.name;
+}
+
 void PrintTo(const Case &c, std::ostream *os) { *os << testing::PrintToString(c.input); }
 
 class Dialogue : public testing::TestWithParam<Case> {};
@@ -67,7 +71,7 @@ const Case results[] = {
     earned("LargestFinite", "1e154\n1e154\n", "1e+308"),
     earned("TooSmallReadsAsZero", "1e-400\n5\n", "0"),
 };
-INSTANTIATE_TEST_SUITE_P(Results, Dialogue, testing::ValuesIn(results), case_name);
+INSTANTIATE_TEST_SUITE_P(Results, Dialogue, testing::ValuesIn(results), case_name<Case>);
 
 // Where the answers stand in the input does not matter, only their order.
 const Case input_shapes[] = {
@@ -77,7 +81,7 @@ const Case input_shapes[] = {
     earned("CarriageReturns", "40\r\n12.5\r\n", "500"),
     earned("TextAfterSecondAnswerIgnored", "40\n12.5 per hour\nmore\n", "500"),
 };
-INSTANTIATE_TEST_SUITE_P(InputShapes, Dialogue, testing::ValuesIn(input_shapes), case_name);
+INSTANTIATE_TEST_SUITE_P(InputShapes, Dialogue, testing::ValuesIn(input_shapes), case_name<Case>);
 
 // A failure ends the dialogue at once: no further prompt, no result, one line on standard error.
 const Case bad_answers[] = {
@@ -95,7 +99,7 @@ const Case bad_answers[] = {
     product_too_large("ProductTooLarge", "1e200\n1e200\n"),
     product_too_large("ProductTooLargeNegative", "-1e200\n1e200\n"),
 };
-INSTANTIATE_TEST_SUITE_P(BadAnswers, Dialogue, testing::ValuesIn(bad_answers), case_name);
+INSTANTIATE_TEST_SUITE_P(BadAnswers, Dialogue, testing::ValuesIn(bad_answers), case_name<Case>);
 
 TEST(Arguments, AreIgnored) {
     const Result r =
@@ -126,6 +130,8 @@ TEST_P(BrokenStream, IsAnErrorWithTheSystemsReason) {
     EXPECT_EQ(r.status, c.status);
     if (c.out == Stdout::captured) {
         EXPECT_EQ(r.out, first_prompt);
+    } else if (c.out == Stdout::prompts_only) {
+        EXPECT_EQ(r.out, prompts);
     }
 }
 
@@ -134,6 +140,8 @@ const StreamCase broken_streams[] = {
      1},
     {"StdoutClosed", Stdin::file, Stdout::closed, "earnings: write error: Bad file descriptor\n",
      1},
+    {"StdoutFullAtResult", Stdin::file, Stdout::prompts_only,
+     "earnings: write error: File too large\n", 1},
     {"StdoutReaderGone", Stdin::file, Stdout::widowed, "", 128 + SIGPIPE},
     {"StdinUnreadable", Stdin::directory, Stdout::captured,
      "earnings: read error: Is a directory\n", 1},
@@ -141,9 +149,7 @@ const StreamCase broken_streams[] = {
      1},
 };
 INSTANTIATE_TEST_SUITE_P(Streams, BrokenStream, testing::ValuesIn(broken_streams),
-                         [](const testing::TestParamInfo<StreamCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<StreamCase>);
 
 } // namespace
 } // namespace earnings_test

@@ -6,12 +6,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
+#include <utility>
 
 namespace earnings_test {
 namespace {
@@ -41,29 +40,52 @@ std::string contents(std::FILE *file) {
     return text;
 }
 
-class FileActions {
+// A descriptor that the test opens for the program, closed again once the program has it.
+class Descriptor {
   public:
-    FileActions() { check(posix_spawn_file_actions_init(&actions_), "init"); }
-    ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
-    FileActions(const FileActions &) = delete;
-    FileActions &operator=(const FileActions &) = delete;
-
-    void dup(int from, int to) {
-        check(posix_spawn_file_actions_adddup2(&actions_, from, to), "dup2");
+    Descriptor() = default;
+    explicit Descriptor(int fd, const char *what) : fd_(fd) {
+        if (fd_ < 0)
+            fail(what);
     }
-    void open(int fd, const char *path, int flags) {
-        check(posix_spawn_file_actions_addopen(&actions_, fd, path, flags, 0), "open");
+    Descriptor(Descriptor &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor &operator=(Descriptor &&other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
     }
-    void close(int fd) { check(posix_spawn_file_actions_addclose(&actions_, fd), "close"); }
-    const posix_spawn_file_actions_t *get() const { return &actions_; }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    int get() const { return fd_; }
 
   private:
-    static void check(int error, const char *what) {
-        if (error != 0)
-            fail(std::string("posix_spawn_file_actions_") + what, error);
-    }
-    posix_spawn_file_actions_t actions_;
+    int fd_ = -1;
 };
+
+Descriptor widowed_pipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        fail("pipe");
+    close(ends[0]);
+    return Descriptor(ends[1], "pipe");
+}
+
+// In the child, between fork and exec: puts `fd` at `target`, or closes `target` when `fd` is
+// negative (which it may be already, if the test runner has no such stream).
+bool place(int fd, int target) {
+    if (fd < 0)
+        return close(target) == 0 || errno == EBADF;
+    return dup2(fd, target) == target;
+}
+
+[[noreturn]] void child_failed(const char *what) {
+    const int error = errno;
+    std::fprintf(stderr, "test harness: %s: %s\n", what, std::strerror(error));
+    _exit(127);
+}
 
 } // namespace
 
@@ -74,28 +96,29 @@ Result run(const Invocation &how) {
         fail("writing the input");
     std::rewind(in.get());
 
-    File widowed; // the writing end of a pipe whose reader is gone before the program writes
-    if (how.out == Stdout::widowed) {
-        int ends[2];
-        if (pipe(ends) != 0)
-            fail("pipe");
-        close(ends[0]);
-        widowed.reset(fdopen(ends[1], "w"));
-    }
-
-    FileActions actions;
+    Descriptor opened_in, opened_out; // where the program's stream is not one of the files
+    int stdin_fd = -1, stdout_fd = -1;
     switch (how.in) {
-    case Stdin::file: actions.dup(fileno(in.get()), 0); break;
-    case Stdin::closed: actions.close(0); break;
-    case Stdin::directory: actions.open(0, "/", O_RDONLY | O_DIRECTORY); break;
+    case Stdin::file: stdin_fd = fileno(in.get()); break;
+    case Stdin::closed: break;
+    case Stdin::directory:
+        opened_in = Descriptor(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC), "open /");
+        stdin_fd = opened_in.get();
+        break;
     }
     switch (how.out) {
-    case Stdout::captured: actions.dup(fileno(out.get()), 1); break;
-    case Stdout::full: actions.open(1, "/dev/full", O_WRONLY); break;
-    case Stdout::closed: actions.close(1); break;
-    case Stdout::widowed: actions.dup(fileno(widowed.get()), 1); break;
+    case Stdout::captured:
+    case Stdout::prompts_only: stdout_fd = fileno(out.get()); break;
+    case Stdout::closed: break;
+    case Stdout::full:
+        opened_out = Descriptor(open("/dev/full", O_WRONLY | O_CLOEXEC), "open /dev/full");
+        stdout_fd = opened_out.get();
+        break;
+    case Stdout::widowed:
+        opened_out = widowed_pipe();
+        stdout_fd = opened_out.get();
+        break;
     }
-    actions.dup(fileno(err.get()), 2);
 
     std::string program = EARNINGS_PROGRAM;
     std::vector<char *> argv{program.data()};
@@ -104,22 +127,26 @@ Result run(const Invocation &how) {
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    // Whatever the test runner does with SIGPIPE, the program starts with its default, as it
-    // does from a shell.
-    posix_spawnattr_t attributes;
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-    pid_t pid;
-    const int error =
-        posix_spawn(&pid, program.c_str(), actions.get(), &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0)
-        fail("posix_spawn " + program, error);
+    const pid_t pid = fork();
+    if (pid < 0)
+        fail("fork");
+    if (pid == 0) {
+        // Standard error first, so that a failure to set up the rest is reported in it.
+        if (dup2(fileno(err.get()), 2) != 2 || !place(stdin_fd, 0) || !place(stdout_fd, 1))
+            child_failed("redirect");
+        // Whatever the test runner does with SIGPIPE, the program starts with its default, as it
+        // does from a shell.
+        std::signal(SIGPIPE, SIG_DFL);
+        if (how.out == Stdout::prompts_only) {
+            // A write past the limit fails with EFBIG rather than raising SIGXFSZ.
+            const rlimit limit{prompts.size(), prompts.size()};
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                child_failed("setrlimit");
+        }
+        execv(program.c_str(), argv.data());
+        child_failed(program.c_str());
+    }
     int status;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR)

@@ -13,10 +13,11 @@ enum class Stdin {
 };
 
 enum class Stdout {
-    captured, // a regular file, read back after the run
-    full,     // /dev/full: every write fails with ENOSPC
-    closed,   // no descriptor 1 at all
-    widowed,  // a pipe whose reading end is closed: a write raises SIGPIPE
+    captured,     // a regular file, read back after the run
+    full,         // /dev/full: every write fails with ENOSPC
+    closed,       // no descriptor 1 at all
+    widowed,      // a pipe whose reading end is closed: a write raises SIGPIPE
+    prompts_only, // a regular file with room for the two prompts and no more: EFBIG after them
 };
 
 struct Invocation {
