@@ -35,7 +35,7 @@ double ask(const char *prompt, const char *what) {
     // stdio), so stdin's error indicator tells a failed read from the end of the input.
     if ((std::cin >> std::ws).eof()) {
         const int error = errno;
-        if (std::ferror(stdin))
+        if (std::ferror(stdin) != 0)
             fail("read error", std::strerror(error));
         fail(what, "no answer");
     }
