@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -178,6 +178,12 @@ class Generator {
   private:
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(random_() % n); }
 
+    template <std::size_t N> std::string pick(const std::string_view (&choices)[N]) {
+        return std::string(choices[below(N)]);
+    }
+
+    static constexpr std::string_view signs[] = {"", "+", "-"};
+
     std::string digits(std::size_t most, std::size_t least = 0) {
         std::string text;
         for (std::size_t n = least + below(most - least + 1); n > 0; --n)
@@ -194,9 +200,7 @@ class Generator {
     }
 
     std::string number() {
-        std::string text = std::string("\0+-", 3).substr(below(3), 1);
-        if (text[0] == '\0')
-            text.clear();
+        std::string text = pick(signs);
         if (below(4) == 0)
             text += std::string(1 + below(3), '0'); // leading zeros
         std::string whole = digits(below(5) == 0 ? 20 : 6);
@@ -208,9 +212,7 @@ class Generator {
             text += "." + fraction; // "5." and ".5" both
         if (below(2) == 0) {
             text += below(2) == 0 ? "e" : "E";
-            text += std::string("\0+-", 3).substr(below(3), 1);
-            if (text.back() == '\0')
-                text.pop_back();
+            text += pick(signs);
             // Mostly small exponents; some large enough that the product, or now and then the
             // number itself, leaves the range of a double at either end.
             text += below(5) == 0 ? std::to_string(130 + below(200)) : digits(2, 1);
@@ -226,7 +228,7 @@ class Generator {
             "9e99999", "1e-99999", "\xef\xbc\x95",
         };
         switch (below(4)) {
-        case 0: return std::string(words[below(std::size(words))]);
+        case 0: return pick(words);
         case 1: { // a number cut short
             const std::string n = number();
             return n.substr(0, below(n.size() + 1));
@@ -238,7 +240,7 @@ class Generator {
             return text;
         }
         default: // a number with something after it
-            return number() + std::string(words[below(std::size(words))]);
+            return number() + pick(words);
         }
     }
 
