@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace earnings_test {
 namespace {
@@ -107,6 +108,34 @@ TEST(Arguments, AreIgnored) {
     EXPECT_EQ(r.out, prompts + "You earned $500\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
+}
+
+// Answers and result keep the classic locale's period whatever the environment asks for. In the
+// German locale, built here for the test, 1,5 is one and a half. Only a dynamically linked build
+// can fail this: linked statically, the C++ library's numpunct keeps the period even in a named
+// locale.
+TEST(Locale, IsTheClassicOneWhateverTheEnvironmentSays) {
+    const std::string locales = testing::TempDir() + "earnings-locales";
+    const std::string build = "mkdir -p '" + locales + "' && localedef -i de_DE -f UTF-8 '" +
+                              locales + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0)
+        GTEST_SKIP() << "cannot build the de_DE.UTF-8 locale: " << build;
+
+    Invocation how{"",
+                   Stdin::file,
+                   Stdout::captured,
+                   {},
+                   {{"LOCPATH", locales}, {"LANG", "de_DE.UTF-8"}, {"LC_ALL", "de_DE.UTF-8"}}};
+    how.input = "1.5\n2\n";
+    Result r = run(how);
+    EXPECT_EQ(r.out, prompts + "You earned $3\n");
+    EXPECT_EQ(r.status, 0);
+
+    how.input = "1,5\n2\n";
+    r = run(how);
+    EXPECT_EQ(r.out, prompts);
+    EXPECT_EQ(r.err, "earnings: pay per hour: not a number\n");
+    EXPECT_EQ(r.status, 1);
 }
 
 struct StreamCase {

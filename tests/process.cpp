@@ -134,6 +134,9 @@ Result run(const Invocation &how) {
         // Standard error first, so that a failure to set up the rest is reported in it.
         if (dup2(fileno(err.get()), 2) != 2 || !place(stdin_fd, 0) || !place(stdout_fd, 1))
             child_failed("redirect");
+        for (const auto &[name, value] : how.environment)
+            if (setenv(name.c_str(), value.c_str(), 1) != 0)
+                child_failed("setenv");
         // Whatever the test runner does with SIGPIPE, the program starts with its default, as it
         // does from a shell.
         std::signal(SIGPIPE, SIG_DFL);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace earnings_test {
@@ -25,6 +26,7 @@ struct Invocation {
     Stdin in = Stdin::file;
     Stdout out = Stdout::captured;
     std::vector<std::string> args{};
+    std::vector<std::pair<std::string, std::string>> environment{}; // set on top of the test's own
 };
 
 struct Result {
