@@ -121,11 +121,8 @@ TEST(Locale, IsTheClassicOneWhateverTheEnvironmentSays) {
     if (std::system(build.c_str()) != 0)
         GTEST_SKIP() << "cannot build the de_DE.UTF-8 locale: " << build;
 
-    Invocation how{"",
-                   Stdin::file,
-                   Stdout::captured,
-                   {},
-                   {{"LOCPATH", locales}, {"LANG", "de_DE.UTF-8"}, {"LC_ALL", "de_DE.UTF-8"}}};
+    Invocation how;
+    how.environment = {{"LOCPATH", locales}, {"LANG", "de_DE.UTF-8"}, {"LC_ALL", "de_DE.UTF-8"}};
     how.input = "1.5\n2\n";
     Result r = run(how);
     EXPECT_EQ(r.out, prompts + "You earned $3\n");
