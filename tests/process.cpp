@@ -78,6 +78,8 @@ Descriptor widowed_pipe() {
 bool place(int fd, int target) {
     if (fd < 0)
         return close(target) == 0 || errno == EBADF;
+    if (fd == target) // dup2 would leave close-on-exec set
+        return fcntl(fd, F_SETFD, 0) == 0;
     return dup2(fd, target) == target;
 }
 
