@@ -2,6 +2,7 @@
 // earnings: ask for the hours worked and the pay per hour, and print what was earned.
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -42,22 +43,23 @@ class Input {
     int refill() {
         if (ended_)
             return end;
-        ssize_t n = 0;
-        while ((n = read(STDIN_FILENO, block_, sizeof block_)) < 0)
+        ssize_t got = 0;
+        while ((got = read(STDIN_FILENO, block_.data(), block_.size())) < 0)
             if (errno != EINTR)
                 fail("read error", std::strerror(errno));
-        if (n == 0) { // a terminal can go on after an end of file; the dialogue does not
+        if (got == 0) { // a terminal can go on after an end of file; the dialogue does not
             ended_ = true;
             return end;
         }
-        next_ = block_;
-        last_ = block_ + n;
+        next_ = block_.data();
+        last_ = block_.data() + got;
         return static_cast<unsigned char>(*next_);
     }
 
-    char block_[65536];
-    char *next_ = block_;
-    char *last_ = block_;
+    static constexpr std::size_t block_size = 65536; // as much as a Linux pipe holds
+    std::array<char, block_size> block_{};
+    char *next_ = block_.data();
+    char *last_ = block_.data();
     bool ended_ = false;
 };
 
@@ -68,12 +70,12 @@ Input input;
     // each other's lines, as they would between the pieces of a streamed line.
     const std::string line = std::string("earnings: ") + what + ": " + problem + "\n";
     for (std::size_t done = 0; done < line.size();) {
-        const ssize_t n = write(STDERR_FILENO, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR)
+        const ssize_t wrote = write(STDERR_FILENO, line.data() + done, line.size() - done);
+        if (wrote < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (wrote <= 0)
             break;
-        done += static_cast<std::size_t>(n);
+        done += static_cast<std::size_t>(wrote);
     }
     input.give_back();
     std::exit(EXIT_FAILURE);
@@ -103,17 +105,17 @@ class Decimal {
   public:
     void negate() { negative_ = true; }
 
-    void digit(int c, bool after_point) {
-        if (kept_ == 0 && c == '0') { // a leading zero: only its place counts
+    void digit(int byte, bool after_point) {
+        if (kept_ == 0 && byte == '0') { // a leading zero: only its place counts
             if (after_point)
                 point_ = std::max(point_ - 1, -count_limit);
             return;
         }
         if (!after_point)
             point_ = std::min(point_ + 1, count_limit);
-        if (kept_ < max_digits)
-            digits_[kept_++] = static_cast<char>(c);
-        else if (c != '0')
+        if (kept_ < digits_.size())
+            digits_[kept_++] = static_cast<char>(byte);
+        else if (byte != '0')
             dropped_ = true;
     }
 
@@ -121,47 +123,52 @@ class Decimal {
 
     // The double nearest to the number, ties to even, or an infinity when it rounds past the
     // largest double.
-    double value() const {
+    [[nodiscard]] double value() const {
         double magnitude = 0;
-        if (kept_ == 0 || point_ < -330) { // below 10^-331, well under half the least double
+        if (kept_ == 0 || point_ < zero_below) {
             magnitude = 0;
-        } else if (point_ > 310) { // at least 10^310
+        } else if (point_ > infinite_above) {
             magnitude = HUGE_VAL;
         } else {
-            // The digits as an integer with a power of ten: "ddd...de-nnn". With no period in the
-            // text, strtod reads it the same in any locale, and it rounds correctly.
-            char text[max_digits + 1 + 24];
-            std::size_t length = kept_;
-            std::memcpy(text, digits_, kept_);
+            // The digits as an integer with a power of ten, "ddd...de-nnn": with no period in the
+            // text, strtod reads it the same in every locale, and it rounds correctly. There is
+            // room for every digit, a 1 after them, and the longest exponent.
+            std::array<char, max_digits + sizeof "1e-9223372036854775808"> text{};
+            char *end = std::copy_n(digits_.data(), kept_, text.data());
             if (dropped_)
-                text[length++] = '1';
-            text[length++] = 'e';
-            const auto written = std::to_chars(text + length, text + sizeof text - 1,
-                                               point_ - static_cast<std::int64_t>(length - 1));
-            *written.ptr = '\0';
-            magnitude = std::strtod(text, nullptr);
+                *end++ = '1';
+            const std::int64_t exponent = point_ - (end - text.data());
+            *end++ = 'e';
+            *std::to_chars(end, text.data() + text.size() - 1, exponent).ptr = '\0';
+            magnitude = std::strtod(text.data(), nullptr);
         }
         return negative_ ? -magnitude : magnitude;
     }
 
   private:
     static constexpr std::size_t max_digits = 768;
-    char digits_[max_digits]{};
+    // Past these places a number needs no conversion: one below 10^-330 is far below half the
+    // least double, about 2.5 * 10^-324, and one of 10^310 or more is above the largest, about
+    // 1.8 * 10^308.
+    static constexpr std::int64_t zero_below = -330;
+    static constexpr std::int64_t infinite_above = 310;
+
+    std::array<char, max_digits> digits_{};
     std::size_t kept_ = 0;
     bool dropped_ = false; // a nonzero digit after the kept ones
     std::int64_t point_ = 0;
     bool negative_ = false;
 };
 
-bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_space(int byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
+bool is_digit(int byte) { return byte >= '0' && byte <= '9'; }
 
 // Takes the run of digits that stands next in the input into `number`, and tells whether there
 // was any.
 bool take_digits(Decimal &number, bool after_point) {
     bool any = false;
-    for (int c = input.peek(); is_digit(c); c = input.peek()) {
-        number.digit(c, after_point);
+    for (int byte = input.peek(); is_digit(byte); byte = input.peek()) {
+        number.digit(byte, after_point);
         input.take();
         any = true;
     }
@@ -173,15 +180,15 @@ bool take_digits(Decimal &number, bool after_point) {
 // Anything else, a number glued to other text among it, is not a number. The byte that ends the
 // answer is left unread.
 double read_answer(const char *what) {
-    int c = input.peek();
-    for (; is_space(c); c = input.peek())
+    int byte = input.peek();
+    for (; is_space(byte); byte = input.peek())
         input.take();
-    if (c == Input::end)
+    if (byte == Input::end)
         fail(what, "no answer");
 
     Decimal number;
-    if (c == '+' || c == '-') {
-        if (c == '-')
+    if (byte == '+' || byte == '-') {
+        if (byte == '-')
             number.negate();
         input.take();
     }
@@ -193,25 +200,26 @@ double read_answer(const char *what) {
     if (!digits)
         fail(what, "not a number");
 
-    c = input.peek();
-    if (c == 'e' || c == 'E') {
+    byte = input.peek();
+    if (byte == 'e' || byte == 'E') {
         input.take();
-        c = input.peek();
-        const bool negative = c == '-';
-        if (c == '+' || c == '-') {
+        byte = input.peek();
+        const bool negative = byte == '-';
+        if (byte == '+' || byte == '-') {
             input.take();
-            c = input.peek();
+            byte = input.peek();
         }
-        if (!is_digit(c))
+        if (!is_digit(byte))
             fail(what, "not a number");
+        constexpr std::int64_t decimal = 10;
         std::int64_t exponent = 0;
-        for (; is_digit(c); c = input.peek()) {
-            exponent = std::min(exponent * 10 + (c - '0'), count_limit);
+        for (; is_digit(byte); byte = input.peek()) {
+            exponent = std::min(exponent * decimal + (byte - '0'), count_limit);
             input.take();
         }
         number.scale(negative ? -exponent : exponent);
     }
-    if (c != Input::end && !is_space(c))
+    if (byte != Input::end && !is_space(byte))
         fail(what, "not a number");
 
     const double value = number.value();

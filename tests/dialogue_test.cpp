@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialogue as a script sees it: standard input from a file, standard output and standard
 // error compared whole, byte for byte, and the exit status.
 
@@ -5,8 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace earnings_test {
 namespace {
@@ -19,19 +28,19 @@ struct Case {
     int status;
 };
 
-Case earned(const char *name, const char *input, const char *amount) {
+Case earned(const char *name, const std::string &input, const char *amount) {
     return {name, input, prompts + "You earned $" + amount + "\n", "", 0};
 }
 
-Case stops_at_hours(const char *name, const char *input, const char *problem) {
+Case stops_at_hours(const char *name, const std::string &input, const char *problem) {
     return {name, input, first_prompt, std::string("earnings: hours worked: ") + problem + "\n", 1};
 }
 
-Case stops_at_rate(const char *name, const char *input, const char *problem) {
+Case stops_at_rate(const char *name, const std::string &input, const char *problem) {
     return {name, input, prompts, std::string("earnings: pay per hour: ") + problem + "\n", 1};
 }
 
-Case product_too_large(const char *name, const char *input) {
+Case product_too_large(const char *name, const std::string &input) {
     return {name, input, prompts, "earnings: amount earned: out of range\n", 1};
 }
 
@@ -40,7 +49,12 @@ template <typename T> std::string case_name(const testing::TestParamInfo<T> &inf
     return info.param.name;
 }
 
-void PrintTo(const Case &c, std::ostream *os) { *os << testing::PrintToString(c.input); }
+// Inputs of a megabyte are summed up rather than printed whole.
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << (c.input.size() <= 200 ? testing::PrintToString(c.input)
+                                  : testing::PrintToString(c.input.substr(0, 100)) + "... (" +
+                                        std::to_string(c.input.size()) + " bytes)");
+}
 
 class Dialogue : public testing::TestWithParam<Case> {};
 
@@ -50,6 +64,11 @@ TEST_P(Dialogue, WritesExactlyThisAndExits) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
+    // A diagnostic goes out whole, so that runs sharing standard error never cut into each
+    // other's lines.
+    if (r.err_writes && !c.err.empty()) {
+        EXPECT_EQ(r.err_writes->size(), 1U) << "standard error written in pieces";
+    }
 }
 
 // The result is the product in the stream's default format: six significant digits, fixed
@@ -67,10 +86,11 @@ const Case results[] = {
     earned("Negative", "-5\n10\n", "-50"),
     earned("BothNegative", "-5\n-10\n", "50"),
     earned("Zero", "0\n12.5\n", "0"),
+    earned("ZeroTimesNegativeIsNegativeZero", "0\n-12.5\n", "-0"),
     earned("SignsAndBarePoints", "+.5\n8.\n", "4"),
-    earned("CapitalExponent", "1E2\n2.5E-1\n", "25"),
+    earned("CapitalExponentAndSigns", "1E+2\n2.5E-1\n", "25"),
+    earned("LeadingZeros", "0040\n012.50\n", "500"),
     earned("LargestFinite", "1e154\n1e154\n", "1e+308"),
-    earned("TooSmallReadsAsZero", "1e-400\n5\n", "0"),
 };
 INSTANTIATE_TEST_SUITE_P(Results, Dialogue, testing::ValuesIn(results), case_name<Case>);
 
@@ -78,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Results, Dialogue, testing::ValuesIn(results), case_nam
 const Case input_shapes[] = {
     earned("BothOnOneLine", "40 12.5\n", "500"),
     earned("BlankLinesAndTabs", "\n\n  40\n\t\n\t12.5\n", "500"),
+    earned("EveryKindOfWhiteSpace", " \t\n\v\f\r40 \t\n\v\f\r12.5", "500"),
     earned("NoFinalNewline", "40\n12.5", "500"),
     earned("CarriageReturns", "40\r\n12.5\r\n", "500"),
     earned("TextAfterSecondAnswerIgnored", "40\n12.5 per hour\nmore\n", "500"),
@@ -90,6 +111,7 @@ const Case bad_answers[] = {
     stops_at_hours("OnlyWhiteSpace", " \n\t\n", "no answer"),
     stops_at_hours("HoursWord", "forty\n12.5\n", "not a number"),
     stops_at_hours("HoursLoneSign", "-\n12.5\n", "not a number"),
+    stops_at_hours("HoursLonePoint", ".\n12.5\n", "not a number"),
     stops_at_hours("HoursDanglingExponent", "4e", "not a number"),
     stops_at_hours("HoursTooLarge", "1e400\n12.5\n", "out of range"),
     stops_at_hours("HoursTooLargeNegative", "-1e400\n12.5\n", "out of range"),
@@ -102,9 +124,128 @@ const Case bad_answers[] = {
 };
 INSTANTIATE_TEST_SUITE_P(BadAnswers, Dialogue, testing::ValuesIn(bad_answers), case_name<Case>);
 
+// An answer ends at white space or at the end of the input; a number with anything else right
+// after it is not a number, and it is the answer where it stands that is blamed.
+const Case glued[] = {
+    stops_at_rate("ThousandsComma", "40\n1,000\n", "not a number"),
+    stops_at_rate("DecimalComma", "40\n15,25\n", "not a number"),
+    stops_at_hours("Minus", "40-2 1\n", "not a number"),
+    stops_at_hours("SecondPeriod", "1.2.3\n2\n", "not a number"),
+    stops_at_rate("Letters", "2 12abc\n", "not a number"),
+    stops_at_hours("LettersInTheFirst", "12abc\n5\n", "not a number"),
+    stops_at_hours("PointInTheExponent", "1.5e3.2 2\n", "not a number"),
+    stops_at_hours("SecondExponent", "1e5e5 2\n", "not a number"),
+    stops_at_hours("DollarBefore", "$40 12.5\n", "not a number"),
+    stops_at_hours("DollarAfter", "40$ 12.5\n", "not a number"),
+    stops_at_hours("NulByte", std::string("40\0 12.5\n", 9), "not a number"),
+    stops_at_hours("TooLargeButGlued", "1e400x 2\n", "not a number"),
+    stops_at_hours("ExponentWithoutDigits", "4e 2\n", "not a number"),
+    stops_at_hours("ExponentSignWithoutDigits", "1e+ 2\n", "not a number"),
+    stops_at_hours("TwoSigns", "+-5 2\n", "not a number"),
+    stops_at_hours("ExponentWithoutNumber", "e5 2\n", "not a number"),
+    stops_at_hours("FullWidthDigit", "\xef\xbc\x95 2\n", "not a number"),
+};
+INSTANTIATE_TEST_SUITE_P(Glued, Dialogue, testing::ValuesIn(glued), case_name<Case>);
+
+// Decimal text only, whatever else a C library's conversion may take.
+const Case not_decimal[] = {
+    stops_at_hours("Hexadecimal", "0x10 5\n", "not a number"),
+    stops_at_hours("HexadecimalFloat", "0X1p3 5\n", "not a number"),
+    stops_at_hours("Inf", "inf 5\n", "not a number"),
+    stops_at_hours("NegativeInf", "-inf 5\n", "not a number"),
+    stops_at_hours("Infinity", "infinity 5\n", "not a number"),
+    stops_at_hours("NaN", "nan 5\n", "not a number"),
+    stops_at_rate("RateNaN", "5 NAN\n", "not a number"),
+};
+INSTANTIATE_TEST_SUITE_P(NotDecimal, Dialogue, testing::ValuesIn(not_decimal), case_name<Case>);
+
+// The exact decimal text of k * 2^e, every digit of it: of a double, or, for an odd k, of the
+// point halfway between two doubles.
+std::string exactly(std::uint64_t k, int e) {
+    std::vector<int> digits; // the least significant first
+    for (; k > 0; k /= 10)
+        digits.push_back(static_cast<int>(k % 10));
+    for (int i = 0; i < std::abs(e); ++i) {
+        int carry = 0;
+        for (int &digit : digits) {
+            const int product = digit * (e < 0 ? 5 : 2) + carry;
+            digit = product % 10;
+            carry = product / 10;
+        }
+        if (carry > 0)
+            digits.push_back(carry);
+    }
+    if (e < 0) // k * 5^-e * 10^e: the point goes -e digits from the right
+        digits.resize(std::max(digits.size(), static_cast<std::size_t>(1 - e)), 0);
+    std::string text;
+    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit) {
+        if (e < 0 && digits.rend() - digit == -e)
+            text += '.';
+        text += static_cast<char>('0' + *digit);
+    }
+    return text;
+}
+
+const std::string far_out(1'000'000, '0');
+
+// The number, a hair above: a million zeros and then a 1.
+std::string above(const std::string &number) {
+    return number + (number.find('.') == std::string::npos ? "." : "") + far_out + "1";
+}
+
+// The number, a hair below: its last digit, which is not zero, one less, then a million nines.
+std::string below(std::string number) {
+    --number.back();
+    return number + (number.find('.') == std::string::npos ? "." : "") +
+           std::string(far_out.size(), '9');
+}
+
+// The answer is the double nearest to the decimal number written, ties to even, however many
+// digits it takes. The result shows only six digits, so each case is a tie, or a hair from one,
+// where rounding the answer the other way changes the result: at the bottom of the range, where a
+// product becomes the least double or 0, and at the top, where a number becomes too large.
+const std::string least_half = exactly(1, -1075);                      // half the least double
+const std::string normal_half = exactly((1ULL << 53) + 1, -1075);      // 768 significant digits
+const std::string largest_half = exactly((1ULL << 54) - 1, 1024 - 54); // half past the largest
+const Case exact[] = {
+    earned("LeastHalfTiesToZero", least_half + "\n1e300\n", "0"),
+    earned("LeastHalfAndAHairRoundsUp", above(least_half) + "\n1e300\n", "4.94066e-24"),
+    earned("Subnormal", "4.9406564584124654e-324\n1e300\n", "4.94066e-24"),
+    earned("JustAboveLeastHalf", "2.4703282292062328e-324\n1e300\n", "4.94066e-24"),
+    earned("JustBelowLeastHalf", "2.4703282292062327e-324\n1e300\n", "0"),
+    // 2^-1022 + 2^-1075 reads as 2^-1022 only if all of its 768 digits are weighed; times 2^-53,
+    // that is the tie 2^-1075, and 0.
+    earned("LongestTieTiesToEven", normal_half + "\n1.1102230246251565e-16\n", "0"),
+    earned("LongestTieAndAHairRoundsUp", above(normal_half) + "\n1.1102230246251565e-16\n",
+           "4.94066e-324"),
+    stops_at_hours("LargestHalfTiesPastTheLargest", largest_half + "\n1\n", "out of range"),
+    earned("LargestHalfLessAHairIsTheLargest", below(largest_half) + "\n1\n", "1.79769e+308"),
+    earned("LargestWrittenShort", "1.7976931348623158e308\n1\n", "1.79769e+308"),
+    stops_at_hours("JustPastTheLargest", "1.7976931348623159e308\n1\n", "out of range"),
+    earned("TooSmallReadsAsZero", "1e-400\n5\n", "0"),
+    earned("TooSmallNegativeReadsAsNegativeZero", "-1e-400\n5\n", "-0"),
+};
+INSTANTIATE_TEST_SUITE_P(Exact, Dialogue, testing::ValuesIn(exact), case_name<Case>);
+
+// Long answers are read whole and placed right, however many digits or zeros they hold and
+// however long their exponent.
+const Case long_answers[] = {
+    earned("MillionLeadingZeros", far_out + "40\n12.5\n", "500"),
+    earned("MillionZerosAfterThePoint", "0." + far_out + "1e1000002\n2\n", "20"),
+    earned("MillionTrailingZeros", "1" + far_out + "e-1000000\n12.5\n", "12.5"),
+    earned("MillionZerosInTheExponent", "1e" + far_out + "2\n12.5\n", "1250"),
+    earned("MillionDigitsAfterThePoint", "40." + std::string(1'000'000, '4') + "\n1\n", "40.4444"),
+    stops_at_hours("ExponentPastAnyCount", "1e99999999999999999999999999\n1\n", "out of range"),
+    earned("NegativeExponentPastAnyCount", "1e-99999999999999999999999999\n1\n", "0"),
+    earned("ZeroWithAHugeExponent", "0e99999999999999999999999999\n1\n", "0"),
+    earned("ZerosWithAHugeExponent", far_out + ".0e99999999999999999999\n1\n", "0"),
+};
+INSTANTIATE_TEST_SUITE_P(LongAnswers, Dialogue, testing::ValuesIn(long_answers), case_name<Case>);
+
 TEST(Arguments, AreIgnored) {
-    const Result r =
-        run(Invocation{"40\n12.5\n", Stdin::file, Stdout::captured, {"--help", "-x", "7"}});
+    Invocation how{"40\n12.5\n"};
+    how.args = {"--help", "-x", "7"};
+    const Result r = run(how);
     EXPECT_EQ(r.out, prompts + "You earned $500\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
@@ -123,23 +264,77 @@ TEST(Locale, IsTheClassicOneWhateverTheEnvironmentSays) {
 
     Invocation how;
     how.environment = {{"LOCPATH", locales}, {"LANG", "de_DE.UTF-8"}, {"LC_ALL", "de_DE.UTF-8"}};
-    how.input = "1.5\n2\n";
+    how.input = "1.5\n2.25\n";
     Result r = run(how);
-    EXPECT_EQ(r.out, prompts + "You earned $3\n");
+    EXPECT_EQ(r.out, prompts + "You earned $3.375\n");
     EXPECT_EQ(r.status, 0);
 
     how.input = "1,5\n2\n";
     r = run(how);
-    EXPECT_EQ(r.out, prompts);
-    EXPECT_EQ(r.err, "earnings: pay per hour: not a number\n");
+    EXPECT_EQ(r.out, first_prompt);
+    EXPECT_EQ(r.err, "earnings: hours worked: not a number\n");
     EXPECT_EQ(r.status, 1);
+}
+
+// What a run leaves of a regular file is the next reader's: two runs on one file take two answers
+// each, as `{ earnings; earnings; } <file` does.
+TEST(SharedInput, TheNextRunOnTheFileTakesTheNextAnswers) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::tmpfile(), std::fclose);
+    ASSERT_NE(file, nullptr);
+    const std::string input = "40 12.5 30\n10\n";
+    ASSERT_EQ(std::fwrite(input.data(), 1, input.size(), file.get()), input.size());
+    ASSERT_EQ(std::fflush(file.get()), 0);
+    std::rewind(file.get());
+
+    Invocation how;
+    how.in = Stdin::descriptor;
+    how.descriptor = fileno(file.get());
+    EXPECT_EQ(run(how).out, prompts + "You earned $500\n");
+    EXPECT_EQ(run(how).out, prompts + "You earned $300\n");
+    const Result third = run(how);
+    EXPECT_EQ(third.err, "earnings: hours worked: no answer\n");
+    EXPECT_EQ(third.status, 1);
+}
+
+std::string read_error(int error) {
+    return std::string("earnings: read error: ") + std::strerror(error) + "\n";
+}
+
+// A read that fails is an error wherever it falls: before an answer, inside it, or where the
+// byte that would end it should be; never a short answer taken as whole. Standard input here is a
+// non-blocking pipe that holds the input and stays open, so the read after it fails with EAGAIN.
+// An answer already ended by a blank stands.
+TEST(ReadError, EndsTheDialogueWhereverItFalls) {
+    const struct {
+        const char *input;
+        std::string out;
+        int status;
+    } cases[] = {
+        {"", first_prompt, 1},     {" \n", first_prompt, 1},
+        {"4", first_prompt, 1},    {"-", first_prompt, 1},
+        {"4.", first_prompt, 1},   {"4e", first_prompt, 1},
+        {"4e-1", first_prompt, 1}, {"40 ", prompts, 1},
+        {"40 12", prompts, 1},     {"40 12 ", prompts + "You earned $480\n", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.input)));
+        Invocation how{c.input};
+        how.in = Stdin::stalled;
+        const Result r = run(how);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.status == 0 ? "" : read_error(EAGAIN));
+        EXPECT_EQ(r.status, c.status);
+    }
 }
 
 struct StreamCase {
     const char *name;
+    std::string input;
     Stdin in;
     Stdout out;
-    const char *err;
+    std::size_t room;  // for Stdout::limited
+    std::string shown; // standard output, where it is a file
+    std::string err;
     int status;
 };
 
@@ -151,28 +346,37 @@ class BrokenStream : public testing::TestWithParam<StreamCase> {};
 // that has gone away ends the program by SIGPIPE, as it ends any filter.
 TEST_P(BrokenStream, IsAnErrorWithTheSystemsReason) {
     const StreamCase &c = GetParam();
-    const Result r = run(Invocation{"40\n12.5\n", c.in, c.out});
+    Invocation how{c.input, c.in, c.out};
+    how.room = c.room;
+    const Result r = run(how);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);
-    if (c.out == Stdout::captured) {
-        EXPECT_EQ(r.out, first_prompt);
-    } else if (c.out == Stdout::prompts_only) {
-        EXPECT_EQ(r.out, prompts);
+    if (c.out == Stdout::captured || c.out == Stdout::limited) {
+        EXPECT_EQ(r.out, c.shown);
     }
 }
 
+const std::string no_space = "earnings: write error: No space left on device\n";
+const std::string too_large = "earnings: write error: File too large\n";
+
+// A prompt that cannot be written is reported before anything the answers would have caused.
 const StreamCase broken_streams[] = {
-    {"StdoutFull", Stdin::file, Stdout::full, "earnings: write error: No space left on device\n",
-     1},
-    {"StdoutClosed", Stdin::file, Stdout::closed, "earnings: write error: Bad file descriptor\n",
-     1},
-    {"StdoutFullAtResult", Stdin::file, Stdout::prompts_only,
-     "earnings: write error: File too large\n", 1},
-    {"StdoutReaderGone", Stdin::file, Stdout::widowed, "", 128 + SIGPIPE},
-    {"StdinUnreadable", Stdin::directory, Stdout::captured,
+    {"StdoutFull", "40\n12.5\n", Stdin::file, Stdout::full, 0, "", no_space, 1},
+    {"StdoutFullAndNoAnswer", "", Stdin::file, Stdout::full, 0, "", no_space, 1},
+    {"StdoutFullAndNotANumber", "forty\n", Stdin::file, Stdout::full, 0, "", no_space, 1},
+    {"StdoutClosed", "40\n12.5\n", Stdin::file, Stdout::closed, 0, "",
+     "earnings: write error: Bad file descriptor\n", 1},
+    {"StdoutFullAtSecondPrompt", "40\n", Stdin::file, Stdout::limited, first_prompt.size(),
+     first_prompt, too_large, 1},
+    {"StdoutFullAtSecondPromptAndProductTooLarge", "1e200 1e200\n", Stdin::file, Stdout::limited,
+     first_prompt.size(), first_prompt, too_large, 1},
+    {"StdoutFullAtResult", "40\n12.5\n", Stdin::file, Stdout::limited, prompts.size(), prompts,
+     too_large, 1},
+    {"StdoutReaderGone", "40\n12.5\n", Stdin::file, Stdout::widowed, 0, "", "", 128 + SIGPIPE},
+    {"StdinUnreadable", "", Stdin::directory, Stdout::captured, 0, first_prompt,
      "earnings: read error: Is a directory\n", 1},
-    {"StdinClosed", Stdin::closed, Stdout::captured, "earnings: read error: Bad file descriptor\n",
-     1},
+    {"StdinClosed", "", Stdin::closed, Stdout::captured, 0, first_prompt,
+     "earnings: read error: Bad file descriptor\n", 1},
 };
 INSTANTIATE_TEST_SUITE_P(Streams, BrokenStream, testing::ValuesIn(broken_streams),
                          case_name<StreamCase>);

@@ -1,11 +1,13 @@
+// SPDX-License-Identifier: MIT
 // Runs the program on generated inputs and compares each run, byte for byte, with what a model of
-// the dialogue expects. The model reads numbers with std::from_chars and writes them with
-// std::to_chars, which share no code with the streams the program uses.
+// the dialogue expects. The model takes each answer whole, up to the white space after it, judges
+// it against the grammar, and converts it with std::from_chars where the C++ library has it for
+// double, or else with strtod, given the whole text; it writes the result with std::to_chars.
 //
 // The inputs come from a seeded generator, so a failure is reproduced by its seed.
 // EARNINGS_DIFF_SEED sets another seed, and EARNINGS_DIFF_CASES the number of cases in each of
 // the six shards; to run many more by hand, without CTest's time limit:
-//   EARNINGS_DIFF_CASES=100000 out/default/tests/earnings_tests --gtest_filter='Generated/*'
+//   EARNINGS_DIFF_CASES=100000 out/gcc/tests/earnings_tests --gtest_filter='Generated/*'
 
 #include "process.hpp"
 
@@ -35,35 +37,38 @@ struct Expected {
 bool is_space(char c) { return std::string_view(" \t\n\v\f\r").find(c) != std::string_view::npos; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The text that one extraction of a double takes, from `pos` on: an optional sign, digits with at
-// most one period, then, once a digit has been seen, an `e` or `E` with an optional sign and
-// digits. The extraction takes characters while they can still continue a number of that shape
-// and stops at the first that cannot, so "4e" and "1e+" are taken whole, and are not numbers.
-std::string_view field(std::string_view input, std::size_t &pos) {
-    const std::size_t start = pos;
-    auto sign = [&] {
-        if (pos < input.size() && (input[pos] == '+' || input[pos] == '-'))
-            ++pos;
+// Whether a whole answer is a number: an optional sign, digits with at most one period and at
+// least one digit, then optionally an e or E, an optional sign and at least one digit.
+bool is_number(std::string_view text) {
+    std::size_t at = 0;
+    const auto sign = [&] {
+        if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+            ++at;
+    };
+    const auto digits = [&] {
+        const std::size_t from = at;
+        while (at < text.size() && is_digit(text[at]))
+            ++at;
+        return at - from;
     };
     sign();
-    bool digits = false, point = false;
-    for (; pos < input.size(); ++pos) {
-        if (is_digit(input[pos]))
-            digits = true;
-        else if (input[pos] == '.' && !point)
-            point = true;
-        else
-            break;
+    std::size_t mantissa = digits();
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        mantissa += digits();
     }
-    if (digits && pos < input.size() && (input[pos] == 'e' || input[pos] == 'E')) {
-        ++pos;
+    if (mantissa == 0)
+        return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
         sign();
-        while (pos < input.size() && is_digit(input[pos]))
-            ++pos;
+        if (digits() == 0)
+            return false;
     }
-    return input.substr(start, pos - start);
+    return at == text.size();
 }
 
+#ifdef __cpp_lib_to_chars
 // The power of ten of the first significant digit of a decimal number, or nothing for zero. An
 // exponent too long for a long stands for one of its sign beyond the range of any double.
 std::optional<long> magnitude(std::string_view number) {
@@ -88,6 +93,30 @@ std::optional<long> magnitude(std::string_view number) {
     const long digit = static_cast<long>(point) - static_cast<long>(first);
     return exponent + (first < point ? digit - 1 : digit);
 }
+#endif
+
+// The double nearest to a number, ties to even, or nothing when that is beyond the largest.
+std::optional<double> nearest(std::string_view number) {
+    const bool negative = number[0] == '-';
+    if (number[0] == '+' || negative) // from_chars takes no plus sign
+        number.remove_prefix(1);
+    double value = 0;
+#ifdef __cpp_lib_to_chars
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        if (magnitude(number).value_or(0) > 0)
+            return std::nullopt;
+        value = 0; // too small: zero
+    } else if (ec != std::errc() || end != number.data() + number.size()) {
+        ADD_FAILURE() << "the model cannot read " << number.substr(0, 100);
+    }
+#else
+    value = std::strtod(std::string(number).c_str(), nullptr);
+    if (std::isinf(value))
+        return std::nullopt;
+#endif
+    return negative ? -value : value;
+}
 
 struct Answer {
     double value = 0;
@@ -99,21 +128,16 @@ Answer read_answer(std::string_view input, std::size_t &pos) {
         ++pos;
     if (pos == input.size())
         return {0, "no answer"};
-
-    std::string_view text = field(input, pos);
-    if (!text.empty() && text[0] == '+') // from_chars takes a minus sign only
-        text.remove_prefix(1);
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec == std::errc::invalid_argument || end != text.data() + text.size())
+    const std::size_t start = pos;
+    while (pos < input.size() && !is_space(input[pos]))
+        ++pos;
+    const std::string_view text = input.substr(start, pos - start);
+    if (!is_number(text))
         return {0, "not a number"};
-    if (ec == std::errc::result_out_of_range) {
-        // Too large is an error; too small is zero.
-        if (magnitude(text).value_or(0) > 0)
-            return {0, "out of range"};
-        value = text[0] == '-' ? -0.0 : 0.0;
-    }
-    return {value, nullptr};
+    const std::optional<double> value = nearest(text);
+    if (!value)
+        return {0, "out of range"};
+    return {*value, nullptr};
 }
 
 std::string general(double value) {
@@ -200,6 +224,26 @@ class Generator {
     }
 
     std::string number() {
+        switch (below(8)) {
+        case 0: return long_number();
+        case 1: return subnormal();
+        default: return short_number();
+        }
+    }
+
+    std::string exponent() {
+        std::string text = below(2) == 0 ? "e" : "E";
+        text += pick(signs);
+        switch (below(8)) {
+        case 0: return text + std::string(1 + below(30), '0') + digits(3, 1); // leading zeros
+        case 1: return text + digits(30, 19); // past any count a program may keep
+        case 2: // enough that the product, or the number itself, leaves the range of a double
+            return text + std::to_string(130 + below(200));
+        default: return text + digits(2, 1);
+        }
+    }
+
+    std::string short_number() {
         std::string text = pick(signs);
         if (below(4) == 0)
             text += std::string(1 + below(3), '0'); // leading zeros
@@ -210,24 +254,43 @@ class Generator {
         text += whole;
         if (!fraction.empty() || below(4) == 0)
             text += "." + fraction; // "5." and ".5" both
-        if (below(2) == 0) {
-            text += below(2) == 0 ? "e" : "E";
-            text += pick(signs);
-            // Mostly small exponents; some large enough that the product, or now and then the
-            // number itself, leaves the range of a double at either end.
-            text += below(5) == 0 ? std::to_string(130 + below(200)) : digits(2, 1);
-        }
+        if (below(2) == 0)
+            text += exponent();
         return text;
+    }
+
+    // Hundreds of digits, most of them zeros, with a nonzero digit far out: past the 768 digits
+    // that decide the rounding, or just inside them. Some start with hundreds of zeros too.
+    std::string long_number() {
+        std::string text = pick(signs);
+        if (below(3) == 0)
+            text += "0." + std::string(below(400), '0') + digits(3, 1);
+        else
+            text += digits(3, 1) + ".";
+        text += std::string(700 + below(200), below(4) == 0 ? '9' : '0');
+        text += digits(2, 1);
+        if (below(2) == 0)
+            text += exponent();
+        return text;
+    }
+
+    // Near and below the least normal double, down to where numbers read as zero.
+    std::string subnormal() {
+        return pick(signs) + digits(1, 1) + "." + digits(20) + "e-" +
+               std::to_string(300 + below(30));
     }
 
     std::string malformed() {
         static constexpr std::string_view words[] = {
-            "forty",   "inf",      "nan",          "-inf",  "0x1p3", "1,5",   "$40",    "e5",
-            ".",       "-.",       "+-5",          "--5",   "+",     "-",     "4e",     "4e+",
-            "1E-",     "..5",      "1.2.3",        "1e5e5", "12abc", "1e400", "-1e400", "1e-400",
-            "9e99999", "1e-99999", "\xef\xbc\x95",
+            "forty",  "inf",    "nan",     "-inf",     "infinity", "NaN",     "0x10",
+            "0X1P3",  "0x1p3",  "1,5",     "1,000",    "$40",      "40$",     "e5",
+            ".",      "-.",     "+-5",     "--5",      "+",        "-",       "4e",
+            "4e+",    "1E-",    "..5",     "1.2.3",    "1e5e5",    "12abc",   "1e400",
+            "-1e400", "1e-400", "9e99999", "1e-99999", "40-2",     "1.5e3.2", "\xef\xbc\x95",
         };
-        switch (below(4)) {
+        // What a number may be glued to: punctuation, a letter, a sign, a period, a NUL byte.
+        static constexpr std::string_view glue = ",.$-+eExa%";
+        switch (below(5)) {
         case 0: return pick(words);
         case 1: { // a number cut short
             const std::string n = number();
@@ -239,7 +302,12 @@ class Generator {
                 text += static_cast<char>(below(256));
             return text;
         }
-        default: // a number with something after it
+        case 3: { // a number with one byte glued to it, and maybe more number after that
+            std::string text = number();
+            text += below(8) == 0 ? '\0' : glue[below(glue.size())];
+            return below(2) == 0 ? text : text + short_number();
+        }
+        default: // a number with a word after it
             return number() + pick(words);
         }
     }
@@ -249,9 +317,19 @@ class Generator {
 
 // ---- The runs -------------------------------------------------------------------------------
 
-std::uint64_t setting(const char *name, std::uint64_t otherwise) {
-    const char *value = std::getenv(name);
-    return value != nullptr ? std::strtoull(value, nullptr, 10) : otherwise;
+// A whole number from the environment, or `otherwise` where it is not set; nothing where it is set
+// to anything but a whole number from `least` up.
+std::optional<std::uint64_t> setting(const char *name, std::uint64_t otherwise,
+                                     std::uint64_t least) {
+    const char *text = std::getenv(name);
+    if (text == nullptr)
+        return otherwise;
+    const std::string_view value(text);
+    std::uint64_t number = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size() || number < least)
+        return std::nullopt;
+    return number;
 }
 
 std::string escaped(std::string_view text) { return testing::PrintToString(std::string(text)); }
@@ -271,21 +349,25 @@ class Differential : public testing::TestWithParam<Shard> {};
 
 TEST_P(Differential, EachRunIsWhatTheModelExpects) {
     const Shard shard = GetParam();
-    const std::uint64_t base = setting("EARNINGS_DIFF_SEED", 20261221);
-    const std::uint64_t cases = setting("EARNINGS_DIFF_CASES", 600);
+    const std::optional<std::uint64_t> base = setting("EARNINGS_DIFF_SEED", 20261221, 0);
+    ASSERT_TRUE(base) << "EARNINGS_DIFF_SEED is not a whole number: "
+                      << std::getenv("EARNINGS_DIFF_SEED");
+    const std::optional<std::uint64_t> cases = setting("EARNINGS_DIFF_CASES", 600, 1);
+    ASSERT_TRUE(cases) << "EARNINGS_DIFF_CASES is not a whole number from 1 up: "
+                       << std::getenv("EARNINGS_DIFF_CASES");
     const std::uint64_t seed =
-        base * 8 + static_cast<std::uint64_t>(shard.index) * 2 + (shard.kind == Kind::bad ? 1 : 0);
+        *base * 8 + static_cast<std::uint64_t>(shard.index) * 2 + (shard.kind == Kind::bad ? 1 : 0);
     Generator generate(seed);
 
     int failures = 0;
-    for (std::uint64_t i = 0; i < cases && failures < 5; ++i) {
+    for (std::uint64_t i = 0; i < *cases && failures < 5; ++i) {
         const std::string input =
             shard.kind == Kind::good ? generate.good_pair() : generate.bad_pair();
         const Expected e = model(input);
         const Result r = run(input);
         if (r.out != e.out || r.err != e.err || r.status != e.status) {
             ++failures;
-            ADD_FAILURE() << "EARNINGS_DIFF_SEED=" << base << ", case " << i << ": input "
+            ADD_FAILURE() << "EARNINGS_DIFF_SEED=" << *base << ", case " << i << ": input "
                           << escaped(input) << "\n  expected " << escaped(e.out) << " "
                           << escaped(e.err) << " status " << e.status << "\n  got      "
                           << escaped(r.out) << " " << escaped(r.err) << " status " << r.status;

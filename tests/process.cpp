@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "process.hpp"
 
 #include <cerrno>
@@ -55,22 +56,39 @@ class Descriptor {
     }
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
+    ~Descriptor() { reset(); }
     int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0)
+            close(std::exchange(fd_, -1));
+    }
 
   private:
     int fd_ = -1;
 };
 
-Descriptor widowed_pipe() {
+// Standard error goes to a pipe. On Linux it is a packet pipe, where each read returns what one
+// write wrote, so that the test sees how the program cut up its output.
+#ifdef __linux__
+constexpr bool writes_apart = true;
+#else
+constexpr bool writes_apart = false;
+#endif
+
+std::pair<Descriptor, Descriptor> make_pipe(bool packets = false) {
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
+#ifdef __linux__
+    if (pipe2(ends, packets ? O_DIRECT : 0) != 0)
         fail("pipe");
-    close(ends[0]);
-    return Descriptor(ends[1], "pipe");
+#else
+    static_cast<void>(packets);
+    if (pipe(ends) != 0)
+        fail("pipe");
+#endif
+    Descriptor reader(ends[0], "pipe"), writer(ends[1], "pipe");
+    if (fcntl(ends[0], F_SETFD, FD_CLOEXEC) != 0 || fcntl(ends[1], F_SETFD, FD_CLOEXEC) != 0)
+        fail("fcntl");
+    return {std::move(reader), std::move(writer)};
 }
 
 // In the child, between fork and exec: puts `fd` at `target`, or closes `target` when `fd` is
@@ -92,35 +110,52 @@ bool place(int fd, int target) {
 } // namespace
 
 Result run(const Invocation &how) {
-    File in = temporary_file(), out = temporary_file(), err = temporary_file();
+    File in = temporary_file(), out = temporary_file();
     if (std::fwrite(how.input.data(), 1, how.input.size(), in.get()) != how.input.size() ||
         std::fflush(in.get()) != 0)
         fail("writing the input");
     std::rewind(in.get());
 
     Descriptor opened_in, opened_out; // where the program's stream is not one of the files
+    Descriptor stalled_writer;        // held open until the program ends, so that it never sees EOF
     int stdin_fd = -1, stdout_fd = -1;
     switch (how.in) {
     case Stdin::file: stdin_fd = fileno(in.get()); break;
+    case Stdin::descriptor: stdin_fd = how.descriptor; break;
     case Stdin::closed: break;
     case Stdin::directory:
         opened_in = Descriptor(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC), "open /");
         stdin_fd = opened_in.get();
         break;
+    case Stdin::stalled: {
+        auto [reader, writer] = make_pipe();
+        if (fcntl(reader.get(), F_SETFL, O_NONBLOCK) != 0)
+            fail("fcntl");
+        if (write(writer.get(), how.input.data(), how.input.size()) !=
+            static_cast<ssize_t>(how.input.size()))
+            fail("writing the input to a pipe");
+        opened_in = std::move(reader);
+        stalled_writer = std::move(writer);
+        stdin_fd = opened_in.get();
+        break;
+    }
     }
     switch (how.out) {
     case Stdout::captured:
-    case Stdout::prompts_only: stdout_fd = fileno(out.get()); break;
+    case Stdout::limited: stdout_fd = fileno(out.get()); break;
     case Stdout::closed: break;
     case Stdout::full:
         opened_out = Descriptor(open("/dev/full", O_WRONLY | O_CLOEXEC), "open /dev/full");
         stdout_fd = opened_out.get();
         break;
-    case Stdout::widowed:
-        opened_out = widowed_pipe();
+    case Stdout::widowed: {
+        auto [reader, writer] = make_pipe();
+        opened_out = std::move(writer);
         stdout_fd = opened_out.get();
-        break;
+        break; // the reader closes here
     }
+    }
+    auto [err_reader, err_writer] = make_pipe(true);
 
     std::string program = EARNINGS_PROGRAM;
     std::vector<char *> argv{program.data()};
@@ -134,7 +169,7 @@ Result run(const Invocation &how) {
         fail("fork");
     if (pid == 0) {
         // Standard error first, so that a failure to set up the rest is reported in it.
-        if (dup2(fileno(err.get()), 2) != 2 || !place(stdin_fd, 0) || !place(stdout_fd, 1))
+        if (dup2(err_writer.get(), 2) != 2 || !place(stdin_fd, 0) || !place(stdout_fd, 1))
             child_failed("redirect");
         for (const auto &[name, value] : how.environment)
             if (setenv(name.c_str(), value.c_str(), 1) != 0)
@@ -142,9 +177,9 @@ Result run(const Invocation &how) {
         // Whatever the test runner does with SIGPIPE, the program starts with its default, as it
         // does from a shell.
         std::signal(SIGPIPE, SIG_DFL);
-        if (how.out == Stdout::prompts_only) {
+        if (how.out == Stdout::limited) {
             // A write past the limit fails with EFBIG rather than raising SIGXFSZ.
-            const rlimit limit{prompts.size(), prompts.size()};
+            const rlimit limit{how.room, how.room};
             std::signal(SIGXFSZ, SIG_IGN);
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 child_failed("setrlimit");
@@ -152,13 +187,32 @@ Result run(const Invocation &how) {
         execv(program.c_str(), argv.data());
         child_failed(program.c_str());
     }
-    int status;
+    err_writer.reset();
+    opened_in.reset();
+    opened_out.reset();
+
+    // Standard error is read while the program runs, so that however much it writes there, it
+    // never waits for the test; the pipe ends when the program does.
+    Result result{"", "", 0, std::vector<std::string>()};
+    char buffer[65536];
+    for (ssize_t n; (n = read(err_reader.get(), buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail("reading standard error");
+        result.err.append(buffer, static_cast<std::size_t>(n));
+        result.err_writes->emplace_back(buffer, static_cast<std::size_t>(n));
+    }
+    if (!writes_apart)
+        result.err_writes.reset();
+
+    int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR)
             fail("waitpid");
-
-    return {contents(out.get()), contents(err.get()),
-            WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+    result.out = contents(out.get());
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
 }
 
 } // namespace earnings_test

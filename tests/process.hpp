@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
 // Runs the built program as a process, the way a shell script would, and captures what it did.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,17 +11,19 @@
 namespace earnings_test {
 
 enum class Stdin {
-    file,      // the input, from a regular file
-    closed,    // no descriptor 0 at all
-    directory, // a descriptor that cannot be read from
+    file,       // the input, from a regular file
+    descriptor, // an open descriptor of the test's, as it stands
+    closed,     // no descriptor 0 at all
+    directory,  // a descriptor that cannot be read from
+    stalled,    // a non-blocking pipe holding the input, whose writer stays: EAGAIN after it
 };
 
 enum class Stdout {
-    captured,     // a regular file, read back after the run
-    full,         // /dev/full: every write fails with ENOSPC
-    closed,       // no descriptor 1 at all
-    widowed,      // a pipe whose reading end is closed: a write raises SIGPIPE
-    prompts_only, // a regular file with room for the two prompts and no more: EFBIG after them
+    captured, // a regular file, read back after the run
+    full,     // /dev/full: every write fails with ENOSPC
+    closed,   // no descriptor 1 at all
+    widowed,  // a pipe whose reading end is closed: a write raises SIGPIPE
+    limited,  // a regular file that takes `room` bytes and no more: EFBIG after them
 };
 
 struct Invocation {
@@ -27,12 +32,17 @@ struct Invocation {
     Stdout out = Stdout::captured;
     std::vector<std::string> args{};
     std::vector<std::pair<std::string, std::string>> environment{}; // set on top of the test's own
+    int descriptor = -1;                                            // for Stdin::descriptor
+    std::size_t room = 0;                                           // for Stdout::limited
 };
 
 struct Result {
     std::string out;
     std::string err;
     int status; // the exit status, or 128 plus the signal that ended the process
+    // What each write(2) to standard error wrote, where the system can tell writes apart (Linux's
+    // packet pipes).
+    std::optional<std::vector<std::string>> err_writes;
 };
 
 Result run(const Invocation &how);
