@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // earnings: ask for the hours worked and the pay per hour, and print what was earned.
 
 #include <cerrno>

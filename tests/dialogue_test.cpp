@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialogue as a script sees it: standard input from a file, standard output and standard
 // error compared whole, byte for byte, and the exit status.
 

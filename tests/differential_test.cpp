@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the program on generated inputs and compares each run, byte for byte, with what a model of
 // the dialogue expects. The model reads numbers with std::from_chars and writes them with
 // std::to_chars, which share no code with the streams the program uses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built program as a process, the way a shell script would, and captures what it did.
 #pragma once
 
