@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Installs the build in BUILD_DIR, stripped, into PREFIX, emptied first, checks what lands there
 # and that the program runs, then uninstalls it and checks that every file is gone.
-set(installed bin/earnings share/man/man1/earnings.1)
+set(installed bin/earnings share/man/man1/earnings.1 share/doc/earnings/LICENSE)
 
 # Each install rewrites the build tree's manifest, which uninstall reads: an install made by hand
 # from this tree must still be the one that uninstall removes once the test is done.
