@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The same dialogue in awk, for the benchmark: one answer a line, no checks.
 BEGIN {
     printf "How many hours did you work? "

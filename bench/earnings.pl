@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The same dialogue in Perl, for the benchmark: one answer a line, no checks.
 use strict;
 use warnings;

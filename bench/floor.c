@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * The floor for the benchmark: the same dialogue in static C, with raw system calls and no
  * checks, as cheap as a process that does this can be.

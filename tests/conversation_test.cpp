@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialogue as it goes when someone answers each question only once it shows: a person at a
 // terminal, or another program talking to it through pipes.
 

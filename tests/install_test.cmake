@@ -1,17 +1,62 @@
-# Installs the build in BUILD_DIR into PREFIX, emptied first, and checks what lands there.
-file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
-    OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+# SPDX-License-Identifier: MIT
+# Installs the build in BUILD_DIR, stripped, into PREFIX, emptied first, checks what lands there
+# and that the program runs, then uninstalls it and checks that every file is gone.
+set(installed bin/earnings share/man/man1/earnings.1 share/doc/earnings/LICENSE)
 
-foreach(path bin/earnings share/man/man1/earnings.1)
+# Each install rewrites the build tree's manifest, which uninstall reads: an install made by hand
+# from this tree must still be the one that uninstall removes once the test is done.
+set(manifest "${BUILD_DIR}/install_manifest.txt")
+if(EXISTS "${manifest}")
+    file(RENAME "${manifest}" "${manifest}.before-test")
+endif()
+macro(fail text)
+    if(EXISTS "${manifest}.before-test")
+        file(RENAME "${manifest}.before-test" "${manifest}")
+    endif()
+    message(FATAL_ERROR "${text}")
+endmacro()
+
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" --strip
+    OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    fail("cmake --install --strip failed:\n${out}")
+endif()
+foreach(path IN LISTS installed)
     if(NOT EXISTS "${PREFIX}/${path}")
-        message(FATAL_ERROR "cmake --install did not give ${path}")
+        fail("cmake --install did not give ${path}")
     endif()
 endforeach()
+if(READELF)
+    execute_process(COMMAND "${READELF}" --section-headers --wide "${PREFIX}/bin/earnings"
+        OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
+    if(sections MATCHES "\\.symtab")
+        fail("cmake --install --strip left the symbol table in bin/earnings")
+    endif()
+endif()
 
 execute_process(COMMAND "${PREFIX}/bin/earnings" INPUT_FILE "${CMAKE_CURRENT_LIST_DIR}/answers.txt"
     OUTPUT_VARIABLE out RESULT_VARIABLE status)
 set(expected "How many hours did you work? How much do you get per hour? You earned $500\n")
 if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
-    message(FATAL_ERROR "the installed program wrote \"${out}\" and exited ${status}")
+    fail("the installed program wrote \"${out}\" and exited ${status}")
+endif()
+
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target uninstall
+    OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    fail("the uninstall target failed:\n${out}")
+endif()
+foreach(path IN LISTS installed)
+    if(EXISTS "${PREFIX}/${path}")
+        fail("uninstall left ${path}")
+    endif()
+    string(FIND "${out}" "Removing: ${PREFIX}/${path}\n" at)
+    if(at EQUAL -1)
+        fail("uninstall did not name ${path}:\n${out}")
+    endif()
+endforeach()
+
+if(EXISTS "${manifest}.before-test")
+    file(RENAME "${manifest}.before-test" "${manifest}")
 endif()

@@ -1,0 +1,117 @@
+# SPDX-License-Identifier: MIT
+# Run by cpack once it has installed the project into a package's staging directory, before it
+# makes the package.
+
+# The build tree's install manifest is again the one from its last real install, if any.
+set(manifest "${CPACK_EARNINGS_BINARY_DIR}/install_manifest.txt")
+file(REMOVE "${manifest}")
+if(EXISTS "${manifest}.kept")
+    file(RENAME "${manifest}.kept" "${manifest}")
+endif()
+
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+    return()
+endif()
+# Without dpkg-shlibdeps, cpack would make a dynamically linked program's package with no
+# dependencies at all.
+if(NOT CPACK_EARNINGS_STATIC)
+    find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+    if(NOT DPKG_SHLIBDEPS)
+        message(FATAL_ERROR "dpkg-shlibdeps, from dpkg-dev, is needed to find what the .deb of a "
+            "dynamically linked earnings depends on")
+    endif()
+endif()
+
+# Debian wants the manual page compressed, a copyright file and a changelog in its own formats,
+# both compressed too, in place of the licence as installed. gzip -n leaves the name and the time
+# out, so that the same tree always gives the same package.
+set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
+set(docdir "${root}/${CPACK_EARNINGS_DOCDIR}")
+set(source "${CPACK_EARNINGS_SOURCE_DIR}")
+set(version "${CPACK_PACKAGE_VERSION}")
+find_program(GZIP gzip REQUIRED)
+macro(add_file path text)
+    file(WRITE "${path}" "${text}")
+    file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endmacro()
+
+execute_process(COMMAND "${GZIP}" -n -9 "${root}/${CPACK_EARNINGS_MANDIR}/man1/earnings.1"
+    COMMAND_ERROR_IS_FATAL ANY)
+# The compiler's notes in the program are of no use to anyone who installs it; Debian's own
+# packaging tools strip them too.
+if(CPACK_EARNINGS_STRIP)
+    execute_process(COMMAND "${CPACK_EARNINGS_STRIP}" --remove-section=.comment
+        "${root}/${CPACK_EARNINGS_BINDIR}/earnings" COMMAND_ERROR_IS_FATAL ANY)
+endif()
+
+# The copyright file, in Debian's machine-readable format, from LICENSE: its copyright line, then
+# the permission notice with each line indented and each blank line a lone period.
+file(READ "${source}/LICENSE" licence)
+if(NOT licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n+(.*[^\n])\n*$")
+    message(FATAL_ERROR "LICENSE has no copyright line followed by the notice")
+endif()
+set(holders "${CMAKE_MATCH_1}")
+string(REPLACE "\n\n" "\n.\n" notice "\n${CMAKE_MATCH_2}")
+string(REPLACE "\n" "\n " notice "${notice}")
+file(REMOVE "${docdir}/LICENSE")
+add_file("${docdir}/copyright" "\
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: earnings
+
+Files: *
+Copyright: ${holders}
+License: Expat${notice}
+")
+
+# The changelog, in Debian's format, from this version's entry in CHANGELOG.md: its bullets become
+# Debian's asterisks and every line is indented, under a heading and above a signature that
+# Debian's format sets.
+file(READ "${source}/CHANGELOG.md" changes)
+string(REPLACE "." "\\." version_pattern "${version}")
+set(date_pattern "([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])")
+if(NOT changes MATCHES "\n## ${version_pattern} - ${date_pattern}\n+")
+    message(FATAL_ERROR "CHANGELOG.md has no entry \"## ${version} - YYYY-MM-DD\"")
+endif()
+set(year ${CMAKE_MATCH_1})
+math(EXPR month "1${CMAKE_MATCH_2} - 100")
+math(EXPR day "1${CMAKE_MATCH_3} - 100")
+string(FIND "${changes}" "${CMAKE_MATCH_0}" start)
+string(LENGTH "${CMAKE_MATCH_0}" length)
+math(EXPR start "${start} + ${length}")
+string(SUBSTRING "${changes}" ${start} -1 entry)
+string(FIND "${entry}" "\n## " end)
+string(SUBSTRING "${entry}" 0 ${end} entry)
+string(STRIP "${entry}" entry)
+string(REPLACE "\n- " "\n* " entry "\n${entry}")
+string(REGEX REPLACE "\n([^\n])" "\n  \\1" entry "${entry}")
+# The day of the week that Debian's date format names, by Sakamoto's method; 0 is a Sunday.
+set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+math(EXPR index "${month} - 1")
+list(GET month_offsets ${index} offset)
+set(y ${year})
+if(month LESS 3)
+    math(EXPR y "${y} - 1")
+endif()
+math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+list(GET weekdays ${weekday} weekday)
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(GET months ${index} month_name)
+add_file("${docdir}/changelog" "\
+earnings (${version}) unstable; urgency=medium
+${entry}
+
+ -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${weekday}, ${day} ${month_name} ${year} 00:00:00 +0000
+")
+execute_process(COMMAND "${GZIP}" -n -9 "${docdir}/changelog" COMMAND_ERROR_IS_FATAL ANY)
+
+# Lintian takes any static program for a mistake; this one is static on purpose, for its start-up.
+if(CPACK_EARNINGS_STATIC)
+    set(overrides "${root}/share/lintian/overrides")
+    file(MAKE_DIRECTORY "${overrides}")
+    add_file("${overrides}/earnings" "\
+# Linked statically on purpose: a run is all start-up, and a static link saves it the dynamic
+# loader's work, which is most of a run.
+earnings: statically-linked-binary [usr/bin/earnings]
+")
+endif()

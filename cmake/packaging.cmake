@@ -1,0 +1,56 @@
+# SPDX-License-Identifier: MIT
+# Packages of what `cmake --install` installs: `cpack` in the build tree makes a .tar.gz and, where
+# dpkg is found, a Debian package. Needs EARNINGS_LINKS_STATICALLY from earnings_link_options().
+
+set(EARNINGS_PACKAGE_MAINTAINER "the earnings authors <earnings@example.org>" CACHE STRING
+    "Maintainer named in the Debian package, as \"Name <address>\"")
+
+set(CPACK_PACKAGE_VENDOR "the earnings authors")
+set(CPACK_PACKAGE_CONTACT "${EARNINGS_PACKAGE_MAINTAINER}")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_STRIP_FILES ON)
+# The packages land in the build tree, wherever cpack is run from, unless cpack -B says otherwise.
+set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}")
+# Directories in the packages are 0755 whatever the umask of whoever runs cpack.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_GENERATOR TGZ)
+find_program(EARNINGS_DPKG dpkg)
+mark_as_advanced(EARNINGS_DPKG)
+if(EARNINGS_DPKG)
+    list(APPEND CPACK_GENERATOR DEB)
+endif()
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${EARNINGS_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The summary heads the Debian description, above the rest.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
+earnings asks how many hours were worked and how much is paid per hour,
+reads the two answers from standard input, and prints the amount earned.
+It answers a person at a terminal and a script alike: an answer that is
+missing or is not a number ends it with one line on standard error and
+exit status 1.")
+# A static program needs no shared library; a dynamic one depends on those dpkg-shlibdeps finds.
+if(NOT EARNINGS_LINKS_STATICALLY)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+# Around its install of the project into each package's staging directory, cpack runs these: the
+# first keeps the build tree's install manifest from that install, and the second puts it back
+# and lays the Debian package out as Debian expects.
+set(CPACK_INSTALL_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/cpack_before_install.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/cpack_after_install.cmake")
+# What those scripts need to know, passed on through CPackConfig.cmake.
+set(CPACK_EARNINGS_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_EARNINGS_BINARY_DIR "${PROJECT_BINARY_DIR}")
+set(CPACK_EARNINGS_BINDIR "${CMAKE_INSTALL_BINDIR}")
+set(CPACK_EARNINGS_MANDIR "${CMAKE_INSTALL_MANDIR}")
+set(CPACK_EARNINGS_DOCDIR "${CMAKE_INSTALL_DOCDIR}")
+set(CPACK_EARNINGS_STATIC "${EARNINGS_LINKS_STATICALLY}")
+set(CPACK_EARNINGS_STRIP "${CMAKE_STRIP}")
+
+include(CPack)

@@ -1,0 +1,94 @@
+# SPDX-License-Identifier: MIT
+# Makes the packages of the build in BUILD_DIR into OUT, emptied first, and checks what each holds:
+# the files, a stripped program, and the Debian package's control fields and lintian's verdict.
+# STATIC says whether the program is linked statically, VERSION and MAINTAINER what the packages
+# should name.
+file(REMOVE_RECURSE "${OUT}")
+execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${OUT}"
+    OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cpack failed:\n${out}")
+endif()
+
+# Fails unless the files, not counting directories, that the command in ARGN lists in `package`
+# are those in the list `expected`.
+function(expect_files package expected)
+    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "[^\n ]*[^/\n]\n" files "${listing}")
+    string(REPLACE "\n" "" files "${files}")
+    list(SORT files)
+    list(SORT expected)
+    if(NOT files STREQUAL expected)
+        message(FATAL_ERROR "${package} holds\n  ${files}\nnot\n  ${expected}")
+    endif()
+endfunction()
+
+# Fails unless `program` has lost its symbol table.
+function(expect_stripped program)
+    if(READELF)
+        execute_process(COMMAND "${READELF}" --section-headers --wide "${program}"
+            OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
+        if(sections MATCHES "\\.symtab")
+            message(FATAL_ERROR "${program} is not stripped")
+        endif()
+    endif()
+endfunction()
+
+set(top earnings-${VERSION}-${SYSTEM})
+set(tarball "${OUT}/${top}.tar.gz")
+expect_files(${top}.tar.gz
+    "${top}/bin/earnings;${top}/share/man/man1/earnings.1;${top}/share/doc/earnings/LICENSE"
+    "${CMAKE_COMMAND}" -E tar tzf "${tarball}")
+file(MAKE_DIRECTORY "${OUT}/tgz")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xzf "${tarball}" WORKING_DIRECTORY "${OUT}/tgz"
+    COMMAND_ERROR_IS_FATAL ANY)
+expect_stripped("${OUT}/tgz/${top}/bin/earnings")
+
+if(NOT DPKG)
+    return()
+endif()
+execute_process(COMMAND "${DPKG}" --print-architecture OUTPUT_VARIABLE architecture
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(deb "${OUT}/earnings_${VERSION}_${architecture}.deb")
+set(files ./usr/bin/earnings ./usr/share/man/man1/earnings.1.gz
+    ./usr/share/doc/earnings/copyright ./usr/share/doc/earnings/changelog.gz)
+if(STATIC)
+    list(APPEND files ./usr/share/lintian/overrides/earnings)
+endif()
+expect_files(earnings_${VERSION}_${architecture}.deb "${files}" dpkg-deb --contents "${deb}")
+execute_process(COMMAND dpkg-deb --extract "${deb}" "${OUT}/deb" COMMAND_ERROR_IS_FATAL ANY)
+expect_stripped("${OUT}/deb/usr/bin/earnings")
+
+foreach(field_value IN ITEMS "Package=earnings" "Version=${VERSION}"
+        "Architecture=${architecture}" "Maintainer=${MAINTAINER}" "Section=utils"
+        "Priority=optional")
+    string(REGEX MATCH "^([^=]+)=(.*)$" _ "${field_value}")
+    execute_process(COMMAND dpkg-deb --field "${deb}" ${CMAKE_MATCH_1}
+        OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT value STREQUAL CMAKE_MATCH_2)
+        message(FATAL_ERROR "the .deb's ${CMAKE_MATCH_1} is \"${value}\", not \"${CMAKE_MATCH_2}\"")
+    endif()
+endforeach()
+execute_process(COMMAND dpkg-deb --field "${deb}" Description OUTPUT_VARIABLE description
+    COMMAND_ERROR_IS_FATAL ANY)
+if(NOT description MATCHES "^[^\n]+\n [^\n]")
+    message(FATAL_ERROR "the .deb's Description has no summary and long text:\n${description}")
+endif()
+# A static program depends on no package; a dynamic one on at least the C and C++ libraries.
+execute_process(COMMAND dpkg-deb --field "${deb}" Depends OUTPUT_VARIABLE depends
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+if(STATIC AND NOT depends STREQUAL "")
+    message(FATAL_ERROR "the static program's .deb depends on ${depends}")
+elseif(NOT STATIC AND NOT (depends MATCHES "(^|, )libc6 "
+                           AND depends MATCHES "(^|, )libstdc\\+\\+6 "))
+    message(FATAL_ERROR "the .deb depends on \"${depends}\", not the C and C++ libraries")
+endif()
+
+# Every warning lintian gives is either mended or overridden, with the reason, in the package.
+if(LINTIAN)
+    execute_process(COMMAND "${LINTIAN}" --fail-on error,warning "${deb}"
+        OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "lintian found fault with the .deb:\n${out}")
+    endif()
+endif()
