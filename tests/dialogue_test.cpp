@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace earnings_test {
@@ -346,6 +347,8 @@ class BrokenStream : public testing::TestWithParam<StreamCase> {};
 // that has gone away ends the program by SIGPIPE, as it ends any filter.
 TEST_P(BrokenStream, IsAnErrorWithTheSystemsReason) {
     const StreamCase &c = GetParam();
+    if (c.out == Stdout::full && access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "this system has no /dev/full";
     Invocation how{c.input, c.in, c.out};
     how.room = c.room;
     const Result r = run(how);
