@@ -177,7 +177,7 @@ bool take_digits(Decimal &number, bool after_point) {
 
 // Reads one answer: white space, then a number ended by white space or the end of the input,
 //     [+|-] digits, with at most one period among them [(e|E) [+|-] digits]
-// Anything else, a number glued to other text among it, is not a number. The byte that ends the
+// Anything else, such as a number glued to other text, is not a number. The byte that ends the
 // answer is left unread.
 double read_answer(const char *what) {
     int byte = input.peek();
