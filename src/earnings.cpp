@@ -33,7 +33,8 @@ class Input {
 
     // Moves the offset of a regular file back to just after the last byte taken, so that
     // `{ earnings; earnings; } <file` asks the second run the next two answers. What was read
-    // from a pipe or a terminal cannot be given back, and lseek fails harmlessly there.
+    // from a pipe or a terminal cannot be given back; lseek fails there, or moves an offset that
+    // nothing reads, and either is harmless.
     void give_back() {
         if (next_ != last_)
             static_cast<void>(lseek(STDIN_FILENO, next_ - last_, SEEK_CUR));
@@ -89,7 +90,7 @@ void check_output() {
 }
 
 // Decimal counts saturate here. Every count grows by at most one a byte, or is an exponent, whose
-// value past this bound cannot matter, so an answer shorter than 10^17 bytes is read exactly, and
+// value past this bound cannot matter, so any answer shorter than 10^16 bytes is read exactly, and
 // sums of two counts stay far inside an int64_t.
 constexpr std::int64_t count_limit = 100'000'000'000'000'000;
 
@@ -99,8 +100,10 @@ constexpr std::int64_t count_limit = 100'000'000'000'000'000;
 // The double nearest to a decimal number is fixed by its first 768 significant digits and whether
 // any digit after them is nonzero. Each double, and each point halfway between two doubles, is
 // k * 2^e for an integer k below 2^54 and e no less than -1075, which takes at most 768 significant
-// digits to write out. So no such point lies strictly between the number cut to 768 digits and the
-// number cut to 768 digits with a 1 after them, and the number rounds as that second one does.
+// digits to write out. Cut to 768 digits, a number with a nonzero digit further out lies strictly
+// between the cut number c and c plus one unit of its 768th digit; no such point lies there, since
+// it would have more digits, so the number rounds as any other number there does: as c with a 1
+// after its 768 digits.
 class Decimal {
   public:
     void negate() { negative_ = true; }
@@ -147,9 +150,9 @@ class Decimal {
 
   private:
     static constexpr std::size_t max_digits = 768;
-    // Past these places a number needs no conversion: one below 10^-330 is far below half the
-    // least double, about 2.5 * 10^-324, and one of 10^310 or more is above the largest, about
-    // 1.8 * 10^308.
+    // Shortcuts past which strtod is not needed, which also keep the exponent it is given small:
+    // a number below 10^-330 is far below half the least double, about 2.5 * 10^-324, and one of
+    // 10^310 or more is above the largest, about 1.8 * 10^308.
     static constexpr std::int64_t zero_below = -330;
     static constexpr std::int64_t infinite_above = 310;
 

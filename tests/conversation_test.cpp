@@ -133,6 +133,18 @@ TEST_F(Conversation, AtATerminalEachQuestionShowsBeforeItsAnswerIsTyped) {
     EXPECT_EQ(exit_status(), 0);
 }
 
+// An end of file typed inside an answer ends it, and the dialogue with it: the program does not
+// read the terminal again, though a terminal can go on after an end of file. The first ^D hands
+// over "40" without a line end, the second is the end of file.
+TEST_F(Conversation, AtATerminalAnEndOfFileEndsTheDialogue) {
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal());
+    ASSERT_EQ(wait_for(first_prompt), first_prompt) << "the first question is not shown";
+    type("40\x04\x04");
+    const std::string error = "earnings: pay per hour: no answer\r\n";
+    ASSERT_EQ(wait_for(error), first_prompt + "40" + second_prompt + error);
+    EXPECT_EQ(exit_status(), 1);
+}
+
 // Nothing flushes a pipe but the program itself, so this shows that each prompt is flushed
 // before the program waits for its answer.
 TEST_F(Conversation, ThroughPipesEachQuestionShowsBeforeItsAnswerIsSent) {

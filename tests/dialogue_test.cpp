@@ -139,6 +139,12 @@ const Case glued[] = {
     stops_at_hours("DollarBefore", "$40 12.5\n", "not a number"),
     stops_at_hours("DollarAfter", "40$ 12.5\n", "not a number"),
     stops_at_hours("NulByte", std::string("40\0 12.5\n", 9), "not a number"),
+    // The control bytes on either side of the white space from \t to \r.
+    stops_at_hours("Backspace", "40\b 12.5\n", "not a number"),
+    stops_at_hours("ShiftOut", "40\x0e 12.5\n", "not a number"),
+    // A byte of 255 is no end of input, whether a block starts with it or not.
+    stops_at_hours("ByteFFFirst", "\xff 12.5\n", "not a number"),
+    stops_at_hours("ByteFFAfterANumber", "40\xff 12.5\n", "not a number"),
     stops_at_hours("TooLargeButGlued", "1e400x 2\n", "not a number"),
     stops_at_hours("ExponentWithoutDigits", "4e 2\n", "not a number"),
     stops_at_hours("ExponentSignWithoutDigits", "1e+ 2\n", "not a number"),
@@ -219,6 +225,8 @@ const Case exact[] = {
     earned("LongestTieTiesToEven", normal_half + "\n1.1102230246251565e-16\n", "0"),
     earned("LongestTieAndAHairRoundsUp", above(normal_half) + "\n1.1102230246251565e-16\n",
            "4.94066e-324"),
+    // Zeros past the 768 digits are no hair above: the tie stands.
+    earned("LongestTieAndZerosTiesToEven", normal_half + "000\n1.1102230246251565e-16\n", "0"),
     stops_at_hours("LargestHalfTiesPastTheLargest", largest_half + "\n1\n", "out of range"),
     earned("LargestHalfLessAHairIsTheLargest", below(largest_half) + "\n1\n", "1.79769e+308"),
     earned("LargestWrittenShort", "1.7976931348623158e308\n1\n", "1.79769e+308"),
@@ -278,11 +286,12 @@ TEST(Locale, IsTheClassicOneWhateverTheEnvironmentSays) {
 }
 
 // What a run leaves of a regular file is the next reader's: two runs on one file take two answers
-// each, as `{ earnings; earnings; } <file` does.
+// each, as `{ earnings; earnings; } <file` does, a run that fails leaves what it did not take, and
+// the byte that ends an answer is left too.
 TEST(SharedInput, TheNextRunOnTheFileTakesTheNextAnswers) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::tmpfile(), std::fclose);
     ASSERT_NE(file, nullptr);
-    const std::string input = "40 12.5 30\n10\n";
+    const std::string input = "40 12.5 30\n10\n1e400 2 3\n";
     ASSERT_EQ(std::fwrite(input.data(), 1, input.size(), file.get()), input.size());
     ASSERT_EQ(std::fflush(file.get()), 0);
     std::rewind(file.get());
@@ -291,10 +300,13 @@ TEST(SharedInput, TheNextRunOnTheFileTakesTheNextAnswers) {
     how.in = Stdin::descriptor;
     how.descriptor = fileno(file.get());
     EXPECT_EQ(run(how).out, prompts + "You earned $500\n");
+    EXPECT_EQ(lseek(how.descriptor, 0, SEEK_CUR), 7) << "not just after \"40 12.5\"";
     EXPECT_EQ(run(how).out, prompts + "You earned $300\n");
-    const Result third = run(how);
-    EXPECT_EQ(third.err, "earnings: hours worked: no answer\n");
-    EXPECT_EQ(third.status, 1);
+    EXPECT_EQ(run(how).err, "earnings: hours worked: out of range\n");
+    EXPECT_EQ(run(how).out, prompts + "You earned $6\n");
+    const Result last = run(how);
+    EXPECT_EQ(last.err, "earnings: hours worked: no answer\n");
+    EXPECT_EQ(last.status, 1);
 }
 
 std::string read_error(int error) {
