@@ -1,0 +1,100 @@
+# Turns the samples bench/run gathered into its two Markdown tables.
+#
+# Each input line is tab-separated: table, program, input, round, kind, then the figures of one
+# run: for kind "run" its wall and CPU time in ns, for "traced" the same and its peak memory in
+# KiB, and for "instructions" its instruction count. The start-up table takes its times from the
+# untraced runs; the reading table, whose runs are long, from the traced ones. Programs keep the
+# order in which they first appear, and the first of each table is what the others are set
+# against.
+#
+# Every figure is the median over the rounds of each round's median, followed by the least and
+# the greatest round in brackets when they differ. A ratio is taken within each round, so that
+# both sides of it share the round's load.
+use strict;
+use warnings;
+
+binmode STDOUT, ':encoding(UTF-8)';
+
+my (%samples, %programs, %inputs, %rounds);
+while (<>) {
+    chomp;
+    my ($table, $program, $input, $round, $kind, @figures) = split /\t/;
+    push @{ $programs{$table} }, $program unless grep { $_ eq $program } @{ $programs{$table} // [] };
+    push @{ $inputs{$table} }, $input unless grep { $_ eq $input } @{ $inputs{$table} // [] };
+    $rounds{$round} = 1;
+    my %names = (run => ['wall', 'cpu'], traced => ['traced wall', 'traced cpu', 'memory']);
+    my @names = @{ $names{$kind} // [$kind] };
+    push @{ $samples{$table}{$program}{$input}{$_}{$round} }, shift @figures for @names;
+}
+my @rounds = sort { $a <=> $b } keys %rounds;
+
+sub median {
+    my @sorted = sort { $a <=> $b } @_;
+    return @sorted % 2 ? $sorted[$#sorted / 2] : ($sorted[@sorted / 2 - 1] + $sorted[@sorted / 2]) / 2;
+}
+
+# The median of each round, one a round.
+sub per_round {
+    my ($table, $program, $input, $measure) = @_;
+    my $runs = $samples{$table}{$program}{$input}{$measure};
+    return map { median(@{ $runs->{$_} }) } @rounds;
+}
+
+sub spread {
+    my ($format, @values) = @_;
+    my ($least, $greatest) = (sort { $a <=> $b } @values)[0, -1];
+    my $median = sprintf $format, median(@values);
+    my ($low, $high) = (sprintf($format, $least), sprintf($format, $greatest));
+    return $low eq $high ? $median : "$median ($low\x{2013}$high)";
+}
+
+sub figure {
+    my ($table, $program, $input, $measure, $format, $scale) = @_;
+    return spread($format, map { $_ * $scale } per_round($table, $program, $input, $measure));
+}
+
+sub ratio {
+    my ($table, $program, $input, $measure) = @_;
+    my @mine = per_round($table, $program, $input, $measure);
+    my @theirs = per_round($table, $programs{$table}[0], $input, $measure);
+    return spread('%.2f', map { $mine[$_] / $theirs[$_] } 0 .. $#mine);
+}
+
+# Times with three significant digits, in ms.
+sub milliseconds {
+    my ($table, $program, $input, $measure) = @_;
+    my @values = map { $_ / 1e6 } per_round($table, $program, $input, $measure);
+    my $median = median(@values);
+    my $decimals = $median >= 100 ? 0 : $median >= 10 ? 1 : $median >= 1 ? 2 : 3;
+    return spread("%.${decimals}f", @values) . ' ms';
+}
+
+my $first = $programs{startup}[0];
+print "| program | time per run | CPU time per run | CPU time to $first | instructions per run | instructions to $first | peak memory | memory to $first |\n";
+print "|---|---|---|---|---|---|---|---|\n";
+for my $program (@{ $programs{startup} }) {
+    my @row = ($program);
+    push @row, milliseconds('startup', $program, 'answers', $_) for 'wall', 'cpu';
+    push @row, ratio('startup', $program, 'answers', 'cpu');
+    push @row, figure('startup', $program, 'answers', 'instructions', '%.0f', 1),
+        ratio('startup', $program, 'answers', 'instructions');
+    push @row, figure('startup', $program, 'answers', 'memory', '%.0f', 1) . ' KiB',
+        ratio('startup', $program, 'answers', 'memory');
+    print '| ', join(' | ', @row), " |\n";
+}
+
+print "\n";
+$first = $programs{reading}[0];
+print "| program | input | time per input | CPU time per input | CPU time to $first | instructions per input | instructions to $first | peak memory |\n";
+print "|---|---|---|---|---|---|---|---|\n";
+for my $input (@{ $inputs{reading} }) {
+    for my $program (@{ $programs{reading} }) {
+        my @row = ($program, $input);
+        push @row, milliseconds('reading', $program, $input, $_) for 'traced wall', 'traced cpu';
+        push @row, ratio('reading', $program, $input, 'traced cpu');
+        push @row, figure('reading', $program, $input, 'instructions', '%.0f', 1),
+            ratio('reading', $program, $input, 'instructions');
+        push @row, figure('reading', $program, $input, 'memory', '%.0f', 1) . ' KiB';
+        print '| ', join(' | ', @row), " |\n";
+    }
+}
