@@ -1,4 +1,6 @@
-# Turns the samples bench/run gathered into its two Markdown tables.
+# Turns the samples of one or more runs of bench/run into its two Markdown tables:
+#
+#     perl bench/report.pl out/bench/samples/*.tsv
 #
 # Each input line is tab-separated: table, program, input, round, kind, then the figures of one
 # run: for kind "run" its wall and CPU time in ns, for "traced" the same and its peak memory in
@@ -8,8 +10,8 @@
 # against.
 #
 # Every figure is the median over the rounds of each round's median, followed by the least and
-# the greatest round in brackets when they differ. A ratio is taken within each round, so that
-# both sides of it share the round's load.
+# the greatest round in brackets when they differ; the rounds of every file given count. A ratio
+# is taken within each round, so that both sides of it share the round's load.
 use strict;
 use warnings;
 
@@ -21,12 +23,13 @@ while (<>) {
     my ($table, $program, $input, $round, $kind, @figures) = split /\t/;
     push @{ $programs{$table} }, $program unless grep { $_ eq $program } @{ $programs{$table} // [] };
     push @{ $inputs{$table} }, $input unless grep { $_ eq $input } @{ $inputs{$table} // [] };
+    $round = "$ARGV\t$round";
     $rounds{$round} = 1;
     my %names = (run => ['wall', 'cpu'], traced => ['traced wall', 'traced cpu', 'memory']);
     my @names = @{ $names{$kind} // [$kind] };
     push @{ $samples{$table}{$program}{$input}{$_}{$round} }, shift @figures for @names;
 }
-my @rounds = sort { $a <=> $b } keys %rounds;
+my @rounds = sort keys %rounds;
 
 sub median {
     my @sorted = sort { $a <=> $b } @_;
@@ -60,6 +63,14 @@ sub ratio {
     return spread('%.2f', map { $mine[$_] / $theirs[$_] } 0 .. $#mine);
 }
 
+# Peak memory in KiB, or in MiB from 10 MiB up, where the last KiB do not repeat.
+sub memory {
+    my ($table, $program, $input) = @_;
+    my @values = per_round($table, $program, $input, 'memory');
+    return median(@values) < 10240 ? spread('%.0f', @values) . ' KiB'
+                                   : spread('%.1f', map { $_ / 1024 } @values) . ' MiB';
+}
+
 # Times with three significant digits, in ms.
 sub milliseconds {
     my ($table, $program, $input, $measure) = @_;
@@ -78,8 +89,7 @@ for my $program (@{ $programs{startup} }) {
     push @row, ratio('startup', $program, 'answers', 'cpu');
     push @row, figure('startup', $program, 'answers', 'instructions', '%.0f', 1),
         ratio('startup', $program, 'answers', 'instructions');
-    push @row, figure('startup', $program, 'answers', 'memory', '%.0f', 1) . ' KiB',
-        ratio('startup', $program, 'answers', 'memory');
+    push @row, memory('startup', $program, 'answers'), ratio('startup', $program, 'answers', 'memory');
     print '| ', join(' | ', @row), " |\n";
 }
 
@@ -92,9 +102,10 @@ for my $input (@{ $inputs{reading} }) {
         my @row = ($program, $input);
         push @row, milliseconds('reading', $program, $input, $_) for 'traced wall', 'traced cpu';
         push @row, ratio('reading', $program, $input, 'traced cpu');
-        push @row, figure('reading', $program, $input, 'instructions', '%.0f', 1),
+        # perf's counts over a big input differ by some hundreds from run to run.
+        push @row, figure('reading', $program, $input, 'instructions', '%.1f', 1e-6) . ' M',
             ratio('reading', $program, $input, 'instructions');
-        push @row, figure('reading', $program, $input, 'memory', '%.0f', 1) . ' KiB';
+        push @row, memory('reading', $program, $input);
         print '| ', join(' | ', @row), " |\n";
     }
 }
