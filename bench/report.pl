@@ -21,8 +21,8 @@ my (%samples, %programs, %inputs, %rounds);
 while (<>) {
     chomp;
     my ($table, $program, $input, $round, $kind, @figures) = split /\t/;
-    push @{ $programs{$table} }, $program unless grep { $_ eq $program } @{ $programs{$table} // [] };
-    push @{ $inputs{$table} }, $input unless grep { $_ eq $input } @{ $inputs{$table} // [] };
+    push @{ $programs{$table} }, $program unless grep { $_ eq $program } @{ $programs{$table} };
+    push @{ $inputs{$table} }, $input unless grep { $_ eq $input } @{ $inputs{$table} };
     $round = "$ARGV\t$round";
     $rounds{$round} = 1;
     my %names = (run => ['wall', 'cpu'], traced => ['traced wall', 'traced cpu', 'memory']);
@@ -33,7 +33,8 @@ my @rounds = sort keys %rounds;
 
 sub median {
     my @sorted = sort { $a <=> $b } @_;
-    return @sorted % 2 ? $sorted[$#sorted / 2] : ($sorted[@sorted / 2 - 1] + $sorted[@sorted / 2]) / 2;
+    my $middle = int(@sorted / 2);
+    return @sorted % 2 ? $sorted[$middle] : ($sorted[$middle - 1] + $sorted[$middle]) / 2;
 }
 
 # The median of each round, one a round.
@@ -81,22 +82,25 @@ sub milliseconds {
 }
 
 my $first = $programs{startup}[0];
-print "| program | time per run | CPU time per run | CPU time to $first | instructions per run | instructions to $first | peak memory | memory to $first |\n";
-print "|---|---|---|---|---|---|---|---|\n";
+sub header { print '| ', join(' | ', @_), " |\n", '|---' x @_, "|\n" }
+
+header('program', 'time per run', 'CPU time per run', "CPU time to $first", 'instructions per run',
+    "instructions to $first", 'peak memory', "memory to $first");
 for my $program (@{ $programs{startup} }) {
     my @row = ($program);
     push @row, milliseconds('startup', $program, 'answers', $_) for 'wall', 'cpu';
     push @row, ratio('startup', $program, 'answers', 'cpu');
     push @row, figure('startup', $program, 'answers', 'instructions', '%.0f', 1),
         ratio('startup', $program, 'answers', 'instructions');
-    push @row, memory('startup', $program, 'answers'), ratio('startup', $program, 'answers', 'memory');
+    push @row, memory('startup', $program, 'answers'),
+        ratio('startup', $program, 'answers', 'memory');
     print '| ', join(' | ', @row), " |\n";
 }
 
 print "\n";
 $first = $programs{reading}[0];
-print "| program | input | time per input | CPU time per input | CPU time to $first | instructions per input | instructions to $first | peak memory |\n";
-print "|---|---|---|---|---|---|---|---|\n";
+header('program', 'input', 'time per input', 'CPU time per input', "CPU time to $first",
+    'instructions per input', "instructions to $first", 'peak memory');
 for my $input (@{ $inputs{reading} }) {
     for my $program (@{ $programs{reading} }) {
         my @row = ($program, $input);
