@@ -1,4 +1,4 @@
-/* SPDX-License-Identifier: MIT */
+// SPDX-License-Identifier: MIT
 /*
  * Runs a command RUNS times, each time with standard input read from the start of INPUT and
  * standard output thrown away, and prints one line a run. Stops at the first run that does not

@@ -1,4 +1,4 @@
-/* SPDX-License-Identifier: MIT */
+// SPDX-License-Identifier: MIT
 /*
  * The yardstick for reading answers: the same dialogue in C, reading standard input with read(2)
  * into a fixed 64 KiB buffer and scanning it a byte at a time as any number reader must: skip the
