@@ -31,6 +31,25 @@ class Input {
     int peek() { return next_ != last_ ? static_cast<unsigned char>(*next_) : refill(); }
     void take() { ++next_; }
 
+    // Takes bytes while `wanted` holds for them, handing them to `taken` as runs of the block,
+    // taken(first, last), and returns the first byte it does not hold for, untaken, as peek()
+    // does. Nothing is written while a run is scanned, so that a compiler keeps the cursor in a
+    // register rather than reload it for every byte.
+    template <typename Wanted, typename Taken> int take_while(Wanted wanted, Taken taken) {
+        for (;;) {
+            const char *const first = next_;
+            const char *next = first;
+            while (next != last_ && wanted(static_cast<unsigned char>(*next)))
+                ++next;
+            next_ = next;
+            taken(first, next);
+            if (next != last_)
+                return static_cast<unsigned char>(*next);
+            if (refill() == end)
+                return end;
+        }
+    }
+
     // Moves the offset of a regular file back to just after the last byte taken, so that
     // `{ earnings; earnings; } <file` asks the second run the next two answers. What was read
     // from a pipe or a terminal cannot be given back; lseek fails there, or moves an offset that
@@ -59,8 +78,8 @@ class Input {
 
     static constexpr std::size_t block_size = 65536; // as much as a Linux pipe holds
     std::array<char, block_size> block_{};
-    char *next_ = block_.data();
-    char *last_ = block_.data();
+    const char *next_ = block_.data();
+    const char *last_ = block_.data();
     bool ended_ = false;
 };
 
@@ -108,18 +127,21 @@ class Decimal {
   public:
     void negate() { negative_ = true; }
 
-    void digit(int byte, bool after_point) {
-        if (kept_ == 0 && byte == '0') { // a leading zero: only its place counts
+    // Takes a run of digits, before the period or after it.
+    void digits(const char *first, const char *last, bool after_point) {
+        if (kept_ == 0) { // leading zeros: only their places count
+            const char *const nonzero = std::find_if(first, last, is_nonzero);
             if (after_point)
-                point_ = std::max(point_ - 1, -count_limit);
-            return;
+                point_ = std::max(point_ - (nonzero - first), -count_limit);
+            first = nonzero;
         }
         if (!after_point)
-            point_ = std::min(point_ + 1, count_limit);
-        if (kept_ < digits_.size())
-            digits_[kept_++] = static_cast<char>(byte);
-        else if (byte != '0')
-            dropped_ = true;
+            point_ = std::min(point_ + (last - first), count_limit);
+        const std::size_t kept =
+            std::min(digits_.size() - kept_, static_cast<std::size_t>(last - first));
+        std::copy_n(first, kept, digits_.data() + kept_);
+        kept_ += kept;
+        dropped_ = dropped_ || std::find_if(first + kept, last, is_nonzero) != last;
     }
 
     void scale(std::int64_t exponent) { point_ += exponent; }
@@ -149,6 +171,8 @@ class Decimal {
     }
 
   private:
+    static bool is_nonzero(char digit) { return digit != '0'; }
+
     static constexpr std::size_t max_digits = 768;
     // Shortcuts past which strtod is not needed, which also keep the exponent it is given small:
     // a number below 10^-330 is far below half the least double, about 2.5 * 10^-324, and one of
@@ -170,11 +194,10 @@ bool is_digit(int byte) { return byte >= '0' && byte <= '9'; }
 // was any.
 bool take_digits(Decimal &number, bool after_point) {
     bool any = false;
-    for (int byte = input.peek(); is_digit(byte); byte = input.peek()) {
-        number.digit(byte, after_point);
-        input.take();
-        any = true;
-    }
+    input.take_while(is_digit, [&](const char *first, const char *last) {
+        number.digits(first, last, after_point);
+        any = any || first != last;
+    });
     return any;
 }
 
@@ -183,9 +206,7 @@ bool take_digits(Decimal &number, bool after_point) {
 // Anything else, such as a number glued to other text, is not a number. The byte that ends the
 // answer is left unread.
 double read_answer(const char *what) {
-    int byte = input.peek();
-    for (; is_space(byte); byte = input.peek())
-        input.take();
+    int byte = input.take_while(is_space, [](const char *, const char *) {});
     if (byte == Input::end)
         fail(what, "no answer");
 
@@ -216,10 +237,10 @@ double read_answer(const char *what) {
             fail(what, "not a number");
         constexpr std::int64_t decimal = 10;
         std::int64_t exponent = 0;
-        for (; is_digit(byte); byte = input.peek()) {
-            exponent = std::min(exponent * decimal + (byte - '0'), count_limit);
-            input.take();
-        }
+        byte = input.take_while(is_digit, [&](const char *first, const char *last) {
+            for (const char *digit = first; digit != last; ++digit)
+                exponent = std::min(exponent * decimal + (*digit - '0'), count_limit);
+        });
         number.scale(negative ? -exponent : exponent);
     }
     if (byte != Input::end && !is_space(byte))
