@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iostream>
-#include <string>
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +30,7 @@ class Input {
     // byte read so far has been taken, so an answer is complete as soon as the blank or line end
     // after it arrives, and nothing past that is waited for.
     int peek() { return next_ != last_ ? static_cast<unsigned char>(*next_) : refill(); }
+    // Takes the byte that peek() has just returned, which must not have been `end`.
     void take() { ++next_; }
 
     // Takes bytes while `wanted` holds for them, handing them to `taken` as runs of the block,
@@ -76,7 +78,7 @@ class Input {
         return static_cast<unsigned char>(*next_);
     }
 
-    static constexpr std::size_t block_size = 65536; // as much as a Linux pipe holds
+    static constexpr std::size_t block_size = 65536; // one read drains a full Linux pipe
     std::array<char, block_size> block_{};
     const char *next_ = block_.data();
     const char *last_ = block_.data();
@@ -87,10 +89,18 @@ Input input;
 
 [[noreturn]] void fail(const char *what, const char *problem) {
     // Built whole and written in one write, so that runs sharing standard error do not cut into
-    // each other's lines, as they would between the pieces of a streamed line.
-    const std::string line = std::string("earnings: ") + what + ": " + problem + "\n";
-    for (std::size_t done = 0; done < line.size();) {
-        const ssize_t wrote = write(STDERR_FILENO, line.data() + done, line.size() - done);
+    // each other's lines, as they would between the pieces of a streamed line. The longest line,
+    // whose reason is a system's description of an error, fits many times over; anything longer
+    // would be cut short, and still end its line.
+    constexpr std::size_t longest = 512;
+    std::array<char, longest> line{};
+    std::size_t size = 0;
+    for (const char *part : {"earnings: ", what, ": ", problem})
+        for (; *part != '\0' && size < line.size() - 1; ++part)
+            line[size++] = *part;
+    line[size++] = '\n';
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t wrote = write(STDERR_FILENO, line.data() + done, size - done);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0)
@@ -104,8 +114,10 @@ Input input;
 // Called right after each write and its flush, while errno still tells why a failed write failed.
 // Every write is flushed at once so that a failure shows here, not at exit, where it would be lost.
 void check_output() {
-    if (!std::cout)
-        fail("write error", std::strerror(errno));
+    if (!std::cout) {
+        const int error = errno;
+        fail("write error", error != 0 ? std::strerror(error) : "standard output failed");
+    }
 }
 
 // Decimal counts saturate here. Every count grows by at most one a byte, or is an exponent, whose
@@ -148,30 +160,28 @@ class Decimal {
 
     // The double nearest to the number, ties to even, or an infinity when it rounds past the
     // largest double.
-    [[nodiscard]] double value() const {
-        double magnitude = 0;
-        if (kept_ == 0 || point_ < zero_below) {
-            magnitude = 0;
-        } else if (point_ > infinite_above) {
-            magnitude = HUGE_VAL;
-        } else {
-            // The digits as an integer with a power of ten, "ddd...de-nnn": with no period in the
-            // text, strtod reads it the same in every locale, and it rounds correctly. There is
-            // room for every digit, a 1 after them, and the longest exponent.
-            std::array<char, max_digits + sizeof "1e-9223372036854775808"> text{};
-            char *end = std::copy_n(digits_.data(), kept_, text.data());
-            if (dropped_)
-                *end++ = '1';
-            const std::int64_t exponent = point_ - (end - text.data());
-            *end++ = 'e';
-            *std::to_chars(end, text.data() + text.size() - 1, exponent).ptr = '\0';
-            magnitude = std::strtod(text.data(), nullptr);
-        }
-        return negative_ ? -magnitude : magnitude;
-    }
+    [[nodiscard]] double value() const { return negative_ ? -magnitude() : magnitude(); }
 
   private:
     static bool is_nonzero(char digit) { return digit != '0'; }
+
+    [[nodiscard]] double magnitude() const {
+        if (kept_ == 0 || point_ < zero_below)
+            return 0;
+        if (point_ > infinite_above)
+            return std::numeric_limits<double>::infinity();
+        // The digits as an integer with a power of ten, "ddd...de-nnn": with no period in the
+        // text, strtod reads it the same in every locale, and it rounds correctly. There is room
+        // for every digit, a 1 after them, and the longest exponent.
+        std::array<char, max_digits + sizeof "1e-9223372036854775808"> text{};
+        char *end = std::copy_n(digits_.data(), kept_, text.data());
+        if (dropped_)
+            *end++ = '1';
+        const std::int64_t exponent = point_ - (end - text.data());
+        *end++ = 'e';
+        *std::to_chars(end, text.data() + text.size() - 1, exponent).ptr = '\0';
+        return std::strtod(text.data(), nullptr);
+    }
 
     static constexpr std::size_t max_digits = 768;
     // Shortcuts past which strtod is not needed, which also keep the exponent it is given small:
@@ -219,7 +229,8 @@ double read_answer(const char *what) {
     bool digits = take_digits(number, false);
     if (input.peek() == '.') {
         input.take();
-        digits = take_digits(number, true) || digits;
+        const bool fraction = take_digits(number, true);
+        digits = digits || fraction;
     }
     if (!digits)
         fail(what, "not a number");
