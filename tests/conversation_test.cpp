@@ -12,7 +12,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace earnings_test {
@@ -32,8 +34,9 @@ class Conversation : public testing::Test {
     }
 
     // The program on a pseudo-terminal, as a shell's job: in a session of its own, with the
-    // terminal as its controlling one and all three standard streams on it.
-    void start_on_terminal() {
+    // terminal as its controlling one and all three standard streams on it. With `echo` off, the
+    // terminal shows only what the program writes, the same on every system.
+    void start_on_terminal(bool echo = true) {
         to_ = from_ = posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(from_, 0);
         ASSERT_EQ(grantpt(from_), 0);
@@ -47,7 +50,16 @@ class Conversation : public testing::Test {
         if (pid_ == 0) {
             setsid();
             const int fd = open(slave.c_str(), O_RDWR);
-            if (fd < 0 || dup2(fd, 0) < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
+            if (fd < 0)
+                _exit(127);
+            // Linux makes the terminal the controlling one on open; BSD and macOS need asking.
+            static_cast<void>(ioctl(fd, TIOCSCTTY, 0));
+            termios modes{};
+            if (!echo && tcgetattr(fd, &modes) == 0) {
+                modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+                static_cast<void>(tcsetattr(fd, TCSANOW, &modes));
+            }
+            if (dup2(fd, 0) < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
                 _exit(127);
             exec();
         }
@@ -58,6 +70,12 @@ class Conversation : public testing::Test {
         int in[2], out[2];
         ASSERT_EQ(pipe(in), 0);
         ASSERT_EQ(pipe(out), 0);
+        for (const int fd : {in[0], in[1], out[0], out[1]})
+            ASSERT_EQ(fcntl(fd, F_SETFD, FD_CLOEXEC), 0);
+        // Known before the fork, so that the program does not keep this end of its own input
+        // open, and never sees it end.
+        to_ = in[1];
+        from_ = out[0];
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
@@ -67,8 +85,6 @@ class Conversation : public testing::Test {
         }
         close(in[0]);
         close(out[1]);
-        to_ = in[1];
-        from_ = out[0];
     }
 
     void type(const std::string &keys) {
@@ -137,11 +153,11 @@ TEST_F(Conversation, AtATerminalEachQuestionShowsBeforeItsAnswerIsTyped) {
 // read the terminal again, though a terminal can go on after an end of file. The first ^D hands
 // over "40" without a line end, the second is the end of file.
 TEST_F(Conversation, AtATerminalAnEndOfFileEndsTheDialogue) {
-    ASSERT_NO_FATAL_FAILURE(start_on_terminal());
+    ASSERT_NO_FATAL_FAILURE(start_on_terminal(false)); // BSD terminals echo ^D as ^D\b\b
     ASSERT_EQ(wait_for(first_prompt), first_prompt) << "the first question is not shown";
     type("40\x04\x04");
     const std::string error = "earnings: pay per hour: no answer\r\n";
-    ASSERT_EQ(wait_for(error), first_prompt + "40" + second_prompt + error);
+    ASSERT_EQ(wait_for(error), prompts + error);
     EXPECT_EQ(exit_status(), 1);
 }
 

@@ -265,9 +265,14 @@ TEST(Arguments, AreIgnored) {
 // can fail this: linked statically, the C++ library's numpunct keeps the period even in a named
 // locale.
 TEST(Locale, IsTheClassicOneWhateverTheEnvironmentSays) {
-    const std::string locales = testing::TempDir() + "earnings-locales";
-    const std::string build = "mkdir -p '" + locales + "' && localedef -i de_DE -f UTF-8 '" +
-                              locales + "/de_DE.UTF-8' >/dev/null 2>&1";
+    std::string locales = testing::TempDir() + "earnings-locales-XXXXXX";
+    ASSERT_NE(mkdtemp(locales.data()), nullptr);
+    const struct Removed {
+        std::string path;
+        ~Removed() { static_cast<void>(std::system(("rm -rf '" + path + "'").c_str())); }
+    } removed{locales};
+    const std::string build =
+        "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
     if (std::system(build.c_str()) != 0)
         GTEST_SKIP() << "cannot build the de_DE.UTF-8 locale: " << build;
 

@@ -2,7 +2,8 @@
 // Runs the program on generated inputs and compares each run, byte for byte, with what a model of
 // the dialogue expects. The model takes each answer whole, up to the white space after it, judges
 // it against the grammar, and converts it with std::from_chars where the C++ library has it for
-// double, or else with strtod, given the whole text; it writes the result with std::to_chars.
+// double, or else with strtod, given the whole text; it writes the result with std::to_chars, or
+// else snprintf.
 //
 // The inputs come from a seeded generator, so a failure is reproduced by its seed.
 // EARNINGS_DIFF_SEED sets another seed, and EARNINGS_DIFF_CASES the number of cases in each of
@@ -17,6 +18,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -140,11 +142,18 @@ Answer read_answer(std::string_view input, std::size_t &pos) {
     return {*value, nullptr};
 }
 
+// The result as %g writes it: with std::to_chars where the C++ library has it for double, which
+// shares no code with the streams the program writes with, and with snprintf elsewhere.
 std::string general(double value) {
     char buffer[64];
+#ifdef __cpp_lib_to_chars
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
     return std::string(buffer, result.ptr);
+#else
+    return std::string(
+        buffer, static_cast<std::size_t>(std::snprintf(buffer, sizeof buffer, "%.6g", value)));
+#endif
 }
 
 Expected model(std::string_view input) {

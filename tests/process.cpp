@@ -107,9 +107,22 @@ bool place(int fd, int target) {
     _exit(127);
 }
 
+// The tests open files, pipes and terminals as descriptors of their own. Were the test runner
+// started with a standard descriptor closed, the first of them would take its number, and a
+// program started from the test would find it where that standard stream should be. /dev/null
+// takes any such place first.
+const bool standard_descriptors_open = [] {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd)
+            return false;
+    return true;
+}();
+
 } // namespace
 
 Result run(const Invocation &how) {
+    if (!standard_descriptors_open)
+        fail("opening /dev/null for a closed standard descriptor");
     File in = temporary_file(), out = temporary_file();
     if (std::fwrite(how.input.data(), 1, how.input.size(), in.get()) != how.input.size() ||
         std::fflush(in.get()) != 0)
@@ -128,6 +141,9 @@ Result run(const Invocation &how) {
         stdin_fd = opened_in.get();
         break;
     case Stdin::stalled: {
+        // The input is written before the program starts, so it must fit in the pipe.
+        if (how.input.size() > 4096)
+            throw std::invalid_argument("a stalled input of more than 4096 bytes");
         auto [reader, writer] = make_pipe();
         if (fcntl(reader.get(), F_SETFL, O_NONBLOCK) != 0)
             fail("fcntl");
