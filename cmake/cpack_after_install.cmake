@@ -24,7 +24,7 @@ endif()
 
 # Debian wants the manual page compressed, a copyright file and a changelog in its own formats,
 # both compressed too, in place of the licence as installed. gzip -n leaves the name and the time
-# out, so that the same tree always gives the same package.
+# out of each; the archives' own times are the build's, unless SOURCE_DATE_EPOCH sets them.
 set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(docdir "${root}/${CPACK_EARNINGS_DOCDIR}")
 set(source "${CPACK_EARNINGS_SOURCE_DIR}")
