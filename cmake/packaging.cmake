@@ -53,4 +53,8 @@ set(CPACK_EARNINGS_DOCDIR "${CMAKE_INSTALL_DOCDIR}")
 set(CPACK_EARNINGS_STATIC "${EARNINGS_LINKS_STATICALLY}")
 set(CPACK_EARNINGS_STRIP "${CMAKE_STRIP}")
 
+# `make package_source`: the sources as git would have them, without builds or checkouts' state.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build/" "/out/")
+
 include(CPack)

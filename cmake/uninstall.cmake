@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Removes the files that the last install from a build tree put in place, as its
 # install_manifest.txt lists them, under $DESTDIR if that is set as it was for the install, and
-# names each. Directories stay, since other programs' files may share them. Run as
+# names each. Directories stay, since other programs' files may share them, but for the
+# documentation directory named after the program, which is the program's alone. Run as
 #   cmake --build <build tree> --target uninstall
 # or, from the build tree, as cmake -P <source tree>/cmake/uninstall.cmake.
 if(NOT DEFINED MANIFEST)
@@ -22,5 +23,20 @@ foreach(file IN LISTS files)
         endif()
     else()
         message(STATUS "Already gone: ${file}")
+    endif()
+endforeach()
+
+# share/doc/earnings, emptied above.
+foreach(file IN LISTS files)
+    get_filename_component(directory "$ENV{DESTDIR}${file}" DIRECTORY)
+    get_filename_component(name "${directory}" NAME)
+    get_filename_component(parent "${directory}" DIRECTORY)
+    get_filename_component(parent "${parent}" NAME)
+    if(name STREQUAL "earnings" AND parent STREQUAL "doc" AND IS_DIRECTORY "${directory}")
+        file(GLOB left "${directory}/*")
+        if(NOT left)
+            message(STATUS "Removing: ${directory}")
+            file(REMOVE_RECURSE "${directory}")
+        endif()
     endif()
 endforeach()
