@@ -211,21 +211,26 @@ bool take_digits(Decimal &number, bool after_point) {
     return any;
 }
 
+// Takes a sign, if one stands next, and tells whether it was a minus.
+bool take_sign() {
+    const int byte = input.peek();
+    if (byte != '+' && byte != '-')
+        return false;
+    input.take();
+    return byte == '-';
+}
+
 // Reads one answer: white space, then a number ended by white space or the end of the input,
 //     [+|-] digits, with at most one period among them [(e|E) [+|-] digits]
 // Anything else, such as a number glued to other text, is not a number. The byte that ends the
 // answer is left unread.
 double read_answer(const char *what) {
-    int byte = input.take_while(is_space, [](const char *, const char *) {});
-    if (byte == Input::end)
+    if (input.take_while(is_space, [](const char *, const char *) {}) == Input::end)
         fail(what, "no answer");
 
     Decimal number;
-    if (byte == '+' || byte == '-') {
-        if (byte == '-')
-            number.negate();
-        input.take();
-    }
+    if (take_sign())
+        number.negate();
     bool digits = take_digits(number, false);
     if (input.peek() == '.') {
         input.take();
@@ -235,15 +240,11 @@ double read_answer(const char *what) {
     if (!digits)
         fail(what, "not a number");
 
-    byte = input.peek();
+    int byte = input.peek();
     if (byte == 'e' || byte == 'E') {
         input.take();
+        const bool negative = take_sign();
         byte = input.peek();
-        const bool negative = byte == '-';
-        if (byte == '+' || byte == '-') {
-            input.take();
-            byte = input.peek();
-        }
         if (!is_digit(byte))
             fail(what, "not a number");
         constexpr std::int64_t decimal = 10;

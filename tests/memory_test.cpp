@@ -82,14 +82,10 @@ void run_streamed(const std::string &head, char fill, std::size_t count, const s
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.status = exit_status(status);
     if (n > 0)
         result.peak_kib = std::strtol(text, nullptr, 10);
-
-    std::rewind(out);
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
-        result.out.append(buffer, got);
+    result.out = contents(out);
     std::fclose(out);
 }
 

@@ -32,6 +32,8 @@ File temporary_file() {
     return file;
 }
 
+} // namespace
+
 std::string contents(std::FILE *file) {
     std::string text;
     std::rewind(file);
@@ -40,6 +42,12 @@ std::string contents(std::FILE *file) {
         text.append(buffer, n);
     return text;
 }
+
+int exit_status(int wait_status) {
+    return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+namespace {
 
 // A descriptor that the test opens for the program, closed again once the program has it.
 class Descriptor {
@@ -227,7 +235,7 @@ Result run(const Invocation &how) {
         if (errno != EINTR)
             fail("waitpid");
     result.out = contents(out.get());
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.status = exit_status(status);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -46,6 +47,11 @@ struct Result {
 };
 
 Result run(const Invocation &how);
+
+// All of a file, read from its start.
+std::string contents(std::FILE *file);
+// A status from waitpid as Result::status gives it.
+int exit_status(int wait_status);
 inline Result run(const std::string &input) { return run(Invocation{input}); }
 
 inline const std::string first_prompt = "How many hours did you work? ";
