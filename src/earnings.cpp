@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -56,9 +57,11 @@ class Input {
     // `{ earnings; earnings; } <file` asks the second run the next two answers. What was read
     // from a pipe or a terminal cannot be given back; lseek fails there, or moves an offset that
     // nothing reads, and either is harmless.
+    // Gives back once, however often it is called.
     void give_back() {
         if (next_ != last_)
             static_cast<void>(lseek(STDIN_FILENO, next_ - last_, SEEK_CUR));
+        last_ = next_;
     }
 
   private:
@@ -87,6 +90,29 @@ class Input {
 
 Input input;
 
+// A write to a pipe that nobody reads any more raises SIGPIPE, whose default action ends the
+// process there and then, before it can give back what it read ahead of a shared file. So the
+// program ignores the signal, which makes such a write fail with EPIPE instead, and raises it
+// again once the input is given back: the run still ends by SIGPIPE, as any filter's does when its
+// reader leaves. Where whoever started the program ignored SIGPIPE, or blocked it, the failed
+// write is a write error like any other.
+#ifdef SIGPIPE
+bool sigpipe_ends_run = false;
+
+void hold_sigpipe() { sigpipe_ends_run = std::signal(SIGPIPE, SIG_IGN) == SIG_DFL; }
+
+void end_if_pipe_broken(int error) {
+    if (error != EPIPE || !sigpipe_ends_run)
+        return;
+    input.give_back();
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+}
+#else
+void hold_sigpipe() {}
+void end_if_pipe_broken(int) {}
+#endif
+
 [[noreturn]] void fail(const char *what, const char *problem) {
     // Built whole and written in one write, so that runs sharing standard error do not cut into
     // each other's lines, as they would between the pieces of a streamed line. The longest line,
@@ -99,15 +125,19 @@ Input input;
         for (; *part != '\0' && size < line.size() - 1; ++part)
             line[size++] = *part;
     line[size++] = '\n';
+    int error = 0;
     for (std::size_t done = 0; done < size;) {
         const ssize_t wrote = write(STDERR_FILENO, line.data() + done, size - done);
         if (wrote < 0 && errno == EINTR)
             continue;
-        if (wrote <= 0)
+        if (wrote <= 0) {
+            error = wrote < 0 ? errno : 0;
             break;
+        }
         done += static_cast<std::size_t>(wrote);
     }
     input.give_back();
+    end_if_pipe_broken(error);
     std::exit(EXIT_FAILURE);
 }
 
@@ -116,6 +146,7 @@ Input input;
 void check_output() {
     if (!std::cout) {
         const int error = errno;
+        end_if_pipe_broken(error);
         fail("write error", error != 0 ? std::strerror(error) : "standard output failed");
     }
 }
@@ -273,6 +304,7 @@ double ask(const char *prompt, const char *what) {
 } // namespace
 
 int main() {
+    hold_sigpipe();
     const double hours = ask("How many hours did you work? ", "hours worked");
     const double rate = ask("How much do you get per hour? ", "pay per hour");
 
