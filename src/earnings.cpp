@@ -105,8 +105,9 @@ void end_if_pipe_broken(int error) {
     if (error != EPIPE || !sigpipe_ends_run)
         return;
     input.give_back();
-    std::signal(SIGPIPE, SIG_DFL);
-    std::raise(SIGPIPE);
+    // If either call fails, or the signal is blocked, the run goes on and the caller reports it.
+    if (std::signal(SIGPIPE, SIG_DFL) != SIG_ERR)
+        static_cast<void>(std::raise(SIGPIPE));
 }
 #else
 void hold_sigpipe() {}
