@@ -269,7 +269,10 @@ TEST(Locale, IsTheClassicOneWhateverTheEnvironmentSays) {
     ASSERT_NE(mkdtemp(locales.data()), nullptr);
     const struct Removed {
         std::string path;
-        ~Removed() { static_cast<void>(std::system(("rm -rf '" + path + "'").c_str())); }
+        ~Removed() {
+            if (std::system(("rm -rf '" + path + "'").c_str()) != 0)
+                ADD_FAILURE() << "cannot remove " << path;
+        }
     } removed{locales};
     const std::string build =
         "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
