@@ -106,12 +106,18 @@ ${entry}
 execute_process(COMMAND "${GZIP}" -n -9 "${docdir}/changelog" COMMAND_ERROR_IS_FATAL ANY)
 
 # Lintian takes any static program for a mistake; this one is static on purpose, for its start-up.
+# A static PIE it takes for a shared library that names none of the libraries it needs.
 if(CPACK_EARNINGS_STATIC)
+    if(CPACK_EARNINGS_PIE)
+        set(tag shared-library-lacks-prerequisites)
+    else()
+        set(tag statically-linked-binary)
+    endif()
     set(overrides "${root}/share/lintian/overrides")
     file(MAKE_DIRECTORY "${overrides}")
     add_file("${overrides}/earnings" "\
 # Linked statically on purpose: a run is all start-up, and a static link saves it the dynamic
 # loader's work, which is most of a run.
-earnings: statically-linked-binary [usr/bin/earnings]
+earnings: ${tag} [usr/bin/earnings]
 ")
 endif()

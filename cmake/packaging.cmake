@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Packages of what `cmake --install` installs: `cpack` in the build tree makes a .tar.gz and, where
-# dpkg is found, a Debian package. Needs EARNINGS_LINKS_STATICALLY from earnings_link_options().
+# dpkg is found, a Debian package. Needs EARNINGS_LINKS_STATICALLY and EARNINGS_LINKS_PIE from
+# earnings_link_options().
 
 set(EARNINGS_PACKAGE_MAINTAINER "the earnings authors <earnings@example.org>" CACHE STRING
     "Maintainer named in the Debian package, as \"Name <address>\"")
@@ -51,6 +52,7 @@ set(CPACK_EARNINGS_BINDIR "${CMAKE_INSTALL_BINDIR}")
 set(CPACK_EARNINGS_MANDIR "${CMAKE_INSTALL_MANDIR}")
 set(CPACK_EARNINGS_DOCDIR "${CMAKE_INSTALL_DOCDIR}")
 set(CPACK_EARNINGS_STATIC "${EARNINGS_LINKS_STATICALLY}")
+set(CPACK_EARNINGS_PIE "${EARNINGS_LINKS_PIE}")
 set(CPACK_EARNINGS_STRIP "${CMAKE_STRIP}")
 
 # `make package_source`: the sources as git would have them, without builds or checkouts' state.

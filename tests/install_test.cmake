@@ -18,9 +18,13 @@ endmacro()
 
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" --strip
-    OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-    fail("cmake --install --strip failed:\n${out}")
+    fail("cmake --install --strip failed:\n${out}${err}")
+endif()
+# A strip that fails only says so: the install goes on and exits 0.
+if(NOT err STREQUAL "")
+    fail("cmake --install --strip wrote to standard error:\n${err}")
 endif()
 foreach(path IN LISTS installed)
     if(NOT EXISTS "${PREFIX}/${path}")
