@@ -19,7 +19,11 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_GENERATOR TGZ)
 find_program(EARNINGS_DPKG dpkg)
 mark_as_advanced(EARNINGS_DPKG)
-if(EARNINGS_DPKG)
+if(WIN32)
+    # earnings-<version>-win64.zip, the archive Windows opens itself.
+    set(CPACK_GENERATOR ZIP)
+    set(EARNINGS_DPKG "")
+elseif(EARNINGS_DPKG)
     list(APPEND CPACK_GENERATOR DEB)
 endif()
 

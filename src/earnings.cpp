@@ -13,9 +13,69 @@
 #include <initializer_list>
 #include <iostream>
 #include <limits>
+#ifdef _WIN32
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <system_error>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
+
+// The system's side of the standard streams, the one place where Windows differs. There the C
+// runtime that MSVC and MinGW-w64 share has the POSIX calls under names of its own, with int
+// counts, a 64-bit seek of its own, and standard input opened in text mode, which would drop each
+// CR before a line end, end the input at a byte 0x1A, and count a file's offset in bytes that are
+// not the file's. Read in binary mode, the input is the same bytes as on Linux.
+namespace sys {
+#ifdef _WIN32
+constexpr int in = 0;
+constexpr int err = 2;
+
+// A bad descriptor, as a closed standard stream is, calls the runtime's invalid parameter handler,
+// whose default ends the program. Ignored, the call fails with EBADF, as it does elsewhere.
+inline void ignore_invalid_parameter(const wchar_t *, const wchar_t *, const wchar_t *,
+                                     unsigned int, std::uintptr_t) {}
+
+// Called before anything is read. Standard output stays in text mode, so that its lines end in
+// CR LF as Windows programs' lines do.
+inline void start() {
+    static_cast<void>(_set_invalid_parameter_handler(ignore_invalid_parameter));
+    static_cast<void>(_setmode(_fileno(stdin), _O_BINARY));
+}
+// The sizes asked for are a block or a line, far below INT_MAX.
+inline long read(int fd, char *buffer, std::size_t size) {
+    return _read(fd, buffer, static_cast<unsigned int>(size));
+}
+inline long write(int fd, const char *data, std::size_t size) {
+    return _write(fd, data, static_cast<unsigned int>(size));
+}
+inline void seek_back(int fd, std::int64_t by) { static_cast<void>(_lseeki64(fd, by, SEEK_CUR)); }
+// The double nearest to a number written as digits and an exponent. MinGW-w64's strtod rounds
+// some long texts wrongly; the C++ libraries of MSVC and GCC convert exactly. A result past the
+// range of a double is an error there: `large` tells which way it went.
+inline double nearest(const char *text, bool large) {
+    double value = 0;
+    const char *const end = text + std::strlen(text);
+    if (std::from_chars(text, end, value).ec == std::errc::result_out_of_range)
+        return large ? std::numeric_limits<double>::infinity() : 0;
+    return value;
+}
+#else
+constexpr int in = STDIN_FILENO;
+constexpr int err = STDERR_FILENO;
+
+inline void start() {}
+inline long read(int fd, char *buffer, std::size_t size) { return ::read(fd, buffer, size); }
+inline long write(int fd, const char *data, std::size_t size) { return ::write(fd, data, size); }
+inline void seek_back(int fd, std::int64_t by) {
+    static_cast<void>(lseek(fd, static_cast<off_t>(by), SEEK_CUR));
+}
+inline double nearest(const char *text, bool) { return std::strtod(text, nullptr); }
+#endif
+} // namespace sys
 
 [[noreturn]] void fail(const char *what, const char *problem);
 
@@ -55,12 +115,12 @@ class Input {
 
     // Moves the offset of a regular file back to just after the last byte taken, so that
     // `{ earnings; earnings; } <file` asks the second run the next two answers. What was read
-    // from a pipe or a terminal cannot be given back; lseek fails there, or moves an offset that
+    // from a pipe or a terminal cannot be given back; the seek fails there, or moves an offset that
     // nothing reads, and either is harmless.
     // Gives back once, however often it is called.
     void give_back() {
         if (next_ != last_)
-            static_cast<void>(lseek(STDIN_FILENO, next_ - last_, SEEK_CUR));
+            sys::seek_back(sys::in, next_ - last_);
         last_ = next_;
     }
 
@@ -68,8 +128,8 @@ class Input {
     int refill() {
         if (ended_)
             return end;
-        ssize_t got = 0;
-        while ((got = read(STDIN_FILENO, block_.data(), block_.size())) < 0)
+        long got = 0;
+        while ((got = sys::read(sys::in, block_.data(), block_.size())) < 0)
             if (errno != EINTR)
                 fail("read error", std::strerror(errno));
         if (got == 0) { // a terminal can go on after an end of file; the dialogue does not
@@ -128,7 +188,7 @@ void end_if_pipe_broken(int) {}
     line[size++] = '\n';
     int error = 0;
     for (std::size_t done = 0; done < size;) {
-        const ssize_t wrote = write(STDERR_FILENO, line.data() + done, size - done);
+        const long wrote = sys::write(sys::err, line.data() + done, size - done);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0) {
@@ -212,7 +272,7 @@ class Decimal {
         const std::int64_t exponent = point_ - (end - text.data());
         *end++ = 'e';
         *std::to_chars(end, text.data() + text.size() - 1, exponent).ptr = '\0';
-        return std::strtod(text.data(), nullptr);
+        return sys::nearest(text.data(), point_ > 0);
     }
 
     static constexpr std::size_t max_digits = 768;
@@ -305,6 +365,7 @@ double ask(const char *prompt, const char *what) {
 } // namespace
 
 int main() {
+    sys::start();
     hold_sigpipe();
     const double hours = ask("How many hours did you work? ", "hours worked");
     const double rate = ask("How much do you get per hour? ", "pay per hour");

@@ -15,8 +15,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace earnings_test {
 namespace {
@@ -30,19 +36,20 @@ struct Case {
 };
 
 Case earned(const char *name, const std::string &input, const char *amount) {
-    return {name, input, prompts + "You earned $" + amount + "\n", "", 0};
+    return {name, input, prompts + "You earned $" + amount + line_end, "", 0};
 }
 
 Case stops_at_hours(const char *name, const std::string &input, const char *problem) {
-    return {name, input, first_prompt, std::string("earnings: hours worked: ") + problem + "\n", 1};
+    return {name, input, first_prompt, std::string("earnings: hours worked: ") + problem + line_end,
+            1};
 }
 
 Case stops_at_rate(const char *name, const std::string &input, const char *problem) {
-    return {name, input, prompts, std::string("earnings: pay per hour: ") + problem + "\n", 1};
+    return {name, input, prompts, std::string("earnings: pay per hour: ") + problem + line_end, 1};
 }
 
 Case product_too_large(const char *name, const std::string &input) {
-    return {name, input, prompts, "earnings: amount earned: out of range\n", 1};
+    return {name, input, prompts, "earnings: amount earned: out of range" + line_end, 1};
 }
 
 // Names each case of a table after its own name field.
@@ -142,6 +149,9 @@ const Case glued[] = {
     // The control bytes on either side of the white space from \t to \r.
     stops_at_hours("Backspace", "40\b 12.5\n", "not a number"),
     stops_at_hours("ShiftOut", "40\x0e 12.5\n", "not a number"),
+    // Ctrl-Z, the end of a text file to Windows' C runtime, and nothing of the kind here.
+    stops_at_hours("CtrlZ", "40\x1a 12.5\n", "not a number"),
+    stops_at_rate("CtrlZAlone", "40\r\n\x1a\r\n12.5\r\n", "not a number"),
     // A byte of 255 is no end of input, whether a block starts with it or not.
     stops_at_hours("ByteFFFirst", "\xff 12.5\n", "not a number"),
     stops_at_hours("ByteFFAfterANumber", "40\xff 12.5\n", "not a number"),
@@ -255,7 +265,7 @@ TEST(Arguments, AreIgnored) {
     Invocation how{"40\n12.5\n"};
     how.args = {"--help", "-x", "7"};
     const Result r = run(how);
-    EXPECT_EQ(r.out, prompts + "You earned $500\n");
+    EXPECT_EQ(r.out, prompts + "You earned $500" + line_end);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 }
@@ -265,6 +275,9 @@ TEST(Arguments, AreIgnored) {
 // can fail this: linked statically, the C++ library's numpunct keeps the period even in a named
 // locale.
 TEST(Locale, IsTheClassicOneWhateverTheEnvironmentSays) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' C runtime takes no locale from the environment";
+#else
     std::string locales = testing::TempDir() + "earnings-locales-XXXXXX";
     ASSERT_NE(mkdtemp(locales.data()), nullptr);
     const struct Removed {
@@ -291,34 +304,114 @@ TEST(Locale, IsTheClassicOneWhateverTheEnvironmentSays) {
     EXPECT_EQ(r.out, first_prompt);
     EXPECT_EQ(r.err, "earnings: hours worked: not a number\n");
     EXPECT_EQ(r.status, 1);
+#endif
 }
+
+// Descriptors as the system has them, with 64-bit offsets everywhere: Windows' C runtime has the
+// calls under names of its own.
+#ifdef _WIN32
+std::int64_t seek(int fd, std::int64_t offset, int whence) { return _lseeki64(fd, offset, whence); }
+bool put(int fd, const std::string &text) {
+    return _write(fd, text.data(), static_cast<unsigned int>(text.size())) ==
+           static_cast<int>(text.size());
+}
+bool make_pipe(int ends[2]) { return _pipe(ends, 65536, _O_BINARY | _O_NOINHERIT) == 0; }
+void close_descriptor(int fd) { _close(fd); }
+#else
+std::int64_t seek(int fd, std::int64_t offset, int whence) {
+    if (static_cast<off_t>(offset) != offset) // 32-bit offsets
+        return -1;
+    return lseek(fd, static_cast<off_t>(offset), whence);
+}
+bool put(int fd, const std::string &text) {
+    return write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+bool make_pipe(int ends[2]) {
+    return pipe(ends) == 0 && fcntl(ends[0], F_SETFD, FD_CLOEXEC) == 0 &&
+           fcntl(ends[1], F_SETFD, FD_CLOEXEC) == 0;
+}
+void close_descriptor(int fd) { close(fd); }
+#endif
+
+using SharedFile = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
 
 // What a run leaves of a regular file is the next reader's: two runs on one file take two answers
 // each, as `{ earnings; earnings; } <file` does, a run that fails leaves what it did not take, and
-// the byte that ends an answer is left too.
+// the byte that ends an answer is left too. The offset counts the file's bytes, CRs among them.
 TEST(SharedInput, TheNextRunOnTheFileTakesTheNextAnswers) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::tmpfile(), std::fclose);
+    for (const std::string lf : {"\n", "\r\n"}) {
+        SCOPED_TRACE(lf == "\n" ? "LF line ends" : "CR LF line ends");
+        const SharedFile file(std::tmpfile(), std::fclose);
+        ASSERT_NE(file, nullptr);
+        const std::string input = "40" + lf + "12.5 30" + lf + "10" + lf + "1e400 2 3" + lf;
+        const int fd = fileno(file.get());
+        ASSERT_TRUE(put(fd, input));
+        ASSERT_EQ(seek(fd, 0, SEEK_SET), 0);
+
+        Invocation how;
+        how.in = Stdin::descriptor;
+        how.descriptor = fd;
+        EXPECT_EQ(run(how).out, prompts + "You earned $500" + line_end);
+        EXPECT_EQ(seek(fd, 0, SEEK_CUR), 6 + lf.size()) << "not just after \"12.5\"";
+        EXPECT_EQ(run(how).out, prompts + "You earned $300" + line_end);
+        EXPECT_EQ(run(how).err, "earnings: hours worked: out of range" + line_end);
+        EXPECT_EQ(run(how).out, prompts + "You earned $6" + line_end);
+        const Result last = run(how);
+        EXPECT_EQ(last.err, "earnings: hours worked: no answer" + line_end);
+        EXPECT_EQ(last.status, 1);
+    }
+}
+
+// An offset past 4 GiB is given back as exactly as any other. The file is sparse where the system
+// makes it so: the 4 GiB before the answers are never read.
+TEST(SharedInput, IsGivenBackPastFourGiB) {
+    const SharedFile file(std::tmpfile(), std::fclose);
     ASSERT_NE(file, nullptr);
-    const std::string input = "40 12.5 30\n10\n1e400 2 3\n";
-    ASSERT_EQ(std::fwrite(input.data(), 1, input.size(), file.get()), input.size());
-    ASSERT_EQ(std::fflush(file.get()), 0);
-    std::rewind(file.get());
+    const int fd = fileno(file.get());
+    constexpr std::int64_t start = (std::int64_t{1} << 32) + 3;
+    if (seek(fd, start, SEEK_SET) != start)
+        GTEST_SKIP() << "no 64-bit file offsets here";
+    ASSERT_TRUE(put(fd, "40 12.5\r\n30 10\r\n"));
+    ASSERT_EQ(seek(fd, start, SEEK_SET), start);
 
     Invocation how;
     how.in = Stdin::descriptor;
-    how.descriptor = fileno(file.get());
-    EXPECT_EQ(run(how).out, prompts + "You earned $500\n");
-    EXPECT_EQ(lseek(how.descriptor, 0, SEEK_CUR), 7) << "not just after \"40 12.5\"";
-    EXPECT_EQ(run(how).out, prompts + "You earned $300\n");
-    EXPECT_EQ(run(how).err, "earnings: hours worked: out of range\n");
-    EXPECT_EQ(run(how).out, prompts + "You earned $6\n");
-    const Result last = run(how);
-    EXPECT_EQ(last.err, "earnings: hours worked: no answer\n");
-    EXPECT_EQ(last.status, 1);
+    how.descriptor = fd;
+    EXPECT_EQ(run(how).out, prompts + "You earned $500" + line_end);
+    EXPECT_EQ(seek(fd, 0, SEEK_CUR), start + 7);
+    EXPECT_EQ(run(how).out, prompts + "You earned $300" + line_end);
+}
+
+// Through a pipe as from a file: a CR is white space, and a byte 0x1A, Ctrl-Z, is a byte like any
+// other, which no number is glued to.
+TEST(PipedInput, IsReadByteForByte) {
+    const struct {
+        std::string input, out, err;
+    } cases[] = {
+        {"40\r\n12.5\r\n", prompts + "You earned $500" + line_end, ""},
+        {"40\x1a\r\n12.5\r\n", first_prompt, "earnings: hours worked: not a number" + line_end},
+        {"40\n\x1a\n12.5\n", prompts, "earnings: pay per hour: not a number" + line_end},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.input));
+        int ends[2];
+        ASSERT_TRUE(make_pipe(ends));
+        const bool sent = put(ends[1], c.input); // far less than a pipe holds
+        close_descriptor(ends[1]);
+        Invocation how;
+        how.in = Stdin::descriptor;
+        how.descriptor = ends[0];
+        const Result r = sent ? run(how) : Result{};
+        close_descriptor(ends[0]);
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+    }
 }
 
 std::string read_error(int error) {
-    return std::string("earnings: read error: ") + std::strerror(error) + "\n";
+    return std::string("earnings: read error: ") + std::strerror(error) + line_end;
 }
 
 // A read that fails is an error wherever it falls: before an answer, inside it, or where the
@@ -326,6 +419,9 @@ std::string read_error(int error) {
 // non-blocking pipe that holds the input and stays open, so the read after it fails with EAGAIN.
 // An answer already ended by a blank stands.
 TEST(ReadError, EndsTheDialogueWhereverItFalls) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' C runtime has no non-blocking pipes";
+#endif
     const struct {
         const char *input;
         std::string out;
@@ -335,7 +431,7 @@ TEST(ReadError, EndsTheDialogueWhereverItFalls) {
         {"4", first_prompt, 1},    {"-", first_prompt, 1},
         {"4.", first_prompt, 1},   {"4e", first_prompt, 1},
         {"4e-1", first_prompt, 1}, {"40 ", prompts, 1},
-        {"40 12", prompts, 1},     {"40 12 ", prompts + "You earned $480\n", 0},
+        {"40 12", prompts, 1},     {"40 12 ", prompts + "You earned $480" + line_end, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.input)));
@@ -367,8 +463,17 @@ class BrokenStream : public testing::TestWithParam<StreamCase> {};
 // that has gone away ends the program by SIGPIPE, as it ends any filter.
 TEST_P(BrokenStream, IsAnErrorWithTheSystemsReason) {
     const StreamCase &c = GetParam();
+#ifdef _WIN32
+    if (c.out == Stdout::full || c.out == Stdout::limited)
+        GTEST_SKIP() << "Windows has no /dev/full, nor a limit on the size of a file";
+    // Started with no handle for a stream, a program is given one by wine: its own standard
+    // stream, which it may wait on.
+    if (c.in == Stdin::closed || c.out == Stdout::closed)
+        GTEST_SKIP() << "a program started with no standard handle may be given one";
+#else
     if (c.out == Stdout::full && access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "this system has no /dev/full";
+#endif
     Invocation how{c.input, c.in, c.out};
     how.room = c.room;
     const Result r = run(how);
@@ -382,24 +487,40 @@ TEST_P(BrokenStream, IsAnErrorWithTheSystemsReason) {
 const std::string no_space = "earnings: write error: No space left on device\n";
 const std::string too_large = "earnings: write error: File too large\n";
 
+std::string error_line(const char *what, int error) {
+    return std::string("earnings: ") + what + ": " + std::strerror(error) + line_end;
+}
+
+#ifdef _WIN32
+// Windows has no SIGPIPE: the write fails, and is a write error like any other.
+const std::string reader_gone = error_line("write error", EINVAL);
+constexpr int reader_gone_status = 1;
+// A directory's handle reads as a call the runtime cannot make.
+const std::string unreadable = error_line("read error", EINVAL);
+#else
+const std::string reader_gone;
+constexpr int reader_gone_status = 128 + SIGPIPE;
+const std::string unreadable = error_line("read error", EISDIR);
+#endif
+
 // A prompt that cannot be written is reported before anything the answers would have caused.
 const StreamCase broken_streams[] = {
     {"StdoutFull", "40\n12.5\n", Stdin::file, Stdout::full, 0, "", no_space, 1},
     {"StdoutFullAndNoAnswer", "", Stdin::file, Stdout::full, 0, "", no_space, 1},
     {"StdoutFullAndNotANumber", "forty\n", Stdin::file, Stdout::full, 0, "", no_space, 1},
     {"StdoutClosed", "40\n12.5\n", Stdin::file, Stdout::closed, 0, "",
-     "earnings: write error: Bad file descriptor\n", 1},
+     error_line("write error", EBADF), 1},
     {"StdoutFullAtSecondPrompt", "40\n", Stdin::file, Stdout::limited, first_prompt.size(),
      first_prompt, too_large, 1},
     {"StdoutFullAtSecondPromptAndProductTooLarge", "1e200 1e200\n", Stdin::file, Stdout::limited,
      first_prompt.size(), first_prompt, too_large, 1},
     {"StdoutFullAtResult", "40\n12.5\n", Stdin::file, Stdout::limited, prompts.size(), prompts,
      too_large, 1},
-    {"StdoutReaderGone", "40\n12.5\n", Stdin::file, Stdout::widowed, 0, "", "", 128 + SIGPIPE},
-    {"StdinUnreadable", "", Stdin::directory, Stdout::captured, 0, first_prompt,
-     "earnings: read error: Is a directory\n", 1},
+    {"StdoutReaderGone", "40\n12.5\n", Stdin::file, Stdout::widowed, 0, "", reader_gone,
+     reader_gone_status},
+    {"StdinUnreadable", "", Stdin::directory, Stdout::captured, 0, first_prompt, unreadable, 1},
     {"StdinClosed", "", Stdin::closed, Stdout::captured, 0, first_prompt,
-     "earnings: read error: Bad file descriptor\n", 1},
+     error_line("read error", EBADF), 1},
 };
 INSTANTIATE_TEST_SUITE_P(Streams, BrokenStream, testing::ValuesIn(broken_streams),
                          case_name<StreamCase>);

@@ -161,21 +161,21 @@ Expected model(std::string_view input) {
     Expected e{first_prompt, "", 1};
     const Answer hours = read_answer(input, pos);
     if (hours.problem) {
-        e.err = std::string("earnings: hours worked: ") + hours.problem + "\n";
+        e.err = std::string("earnings: hours worked: ") + hours.problem + line_end;
         return e;
     }
     e.out += second_prompt;
     const Answer rate = read_answer(input, pos);
     if (rate.problem) {
-        e.err = std::string("earnings: pay per hour: ") + rate.problem + "\n";
+        e.err = std::string("earnings: pay per hour: ") + rate.problem + line_end;
         return e;
     }
     const double earnings = hours.value * rate.value;
     if (!std::isfinite(earnings)) {
-        e.err = "earnings: amount earned: out of range\n";
+        e.err = "earnings: amount earned: out of range" + line_end;
         return e;
     }
-    e.out += "You earned $" + general(earnings) + "\n";
+    e.out += "You earned $" + general(earnings) + line_end;
     e.status = 0;
     return e;
 }

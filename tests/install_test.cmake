@@ -1,7 +1,16 @@
 # SPDX-License-Identifier: MIT
 # Installs the build in BUILD_DIR, stripped, into PREFIX, emptied first, checks what lands there
 # and that the program runs, then uninstalls it and checks that every file is gone.
-set(installed bin/earnings share/man/man1/earnings.1 share/doc/earnings/LICENSE)
+# On Windows, WINDOWS is true and the install is one folder, whose manual is plain text. EMULATOR
+# runs the program where it is not this system's, its words joined by "|".
+if(WINDOWS)
+    set(program earnings.exe)
+    set(installed ${program} earnings.txt LICENSE.txt)
+else()
+    set(program bin/earnings)
+    set(installed ${program} share/man/man1/earnings.1 share/doc/earnings/LICENSE)
+endif()
+string(REPLACE "|" ";" emulator "${EMULATOR}")
 
 # Each install rewrites the build tree's manifest, which uninstall reads: an install made by hand
 # from this tree must still be the one that uninstall removes once the test is done.
@@ -32,17 +41,19 @@ foreach(path IN LISTS installed)
     endif()
 endforeach()
 if(READELF)
-    execute_process(COMMAND "${READELF}" --section-headers --wide "${PREFIX}/bin/earnings"
+    execute_process(COMMAND "${READELF}" --section-headers --wide "${PREFIX}/${program}"
         OUTPUT_VARIABLE sections RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
-        fail("readelf cannot read the installed bin/earnings")
+        fail("readelf cannot read the installed ${program}")
     elseif(sections MATCHES "\\.symtab")
-        fail("cmake --install --strip left the symbol table in bin/earnings")
+        fail("cmake --install --strip left the symbol table in ${program}")
     endif()
 endif()
 
-execute_process(COMMAND "${PREFIX}/bin/earnings" INPUT_FILE "${CMAKE_CURRENT_LIST_DIR}/answers.txt"
-    OUTPUT_VARIABLE out RESULT_VARIABLE status)
+execute_process(COMMAND ${emulator} "${PREFIX}/${program}"
+    INPUT_FILE "${CMAKE_CURRENT_LIST_DIR}/answers.txt" OUTPUT_VARIABLE out RESULT_VARIABLE status)
+# A Windows program's line ends in CR LF, whatever CMake makes of it.
+string(REPLACE "\r" "" out "${out}")
 set(expected "How many hours did you work? How much do you get per hour? You earned $500\n")
 if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
     fail("the installed program wrote \"${out}\" and exited ${status}")

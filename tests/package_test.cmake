@@ -34,6 +34,14 @@ function(expect_stripped program)
     endif()
 endfunction()
 
+# On Windows (WINDOWS true), a .zip of one folder: the program, its licence and its manual.
+if(WINDOWS)
+    set(top earnings-${VERSION}-win64)
+    expect_files(${top}.zip "${top}/earnings.exe;${top}/LICENSE.txt;${top}/earnings.txt"
+        "${CMAKE_COMMAND}" -E tar tf "${OUT}/${top}.zip")
+    return()
+endif()
+
 set(top earnings-${VERSION}-${SYSTEM})
 set(tarball "${OUT}/${top}.tar.gz")
 expect_files(${top}.tar.gz

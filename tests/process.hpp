@@ -54,6 +54,14 @@ std::string contents(std::FILE *file);
 int exit_status(int wait_status);
 inline Result run(const std::string &input) { return run(Invocation{input}); }
 
+// How a line that the program writes ends: standard output and standard error are in text mode
+// on Windows, where the C runtime writes each line end as CR LF.
+#ifdef _WIN32
+inline const std::string line_end = "\r\n";
+#else
+inline const std::string line_end = "\n";
+#endif
+
 inline const std::string first_prompt = "How many hours did you work? ";
 inline const std::string second_prompt = "How much do you get per hour? ";
 // What a run that reads both answers writes before its result.
