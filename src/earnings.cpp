@@ -28,11 +28,12 @@ namespace {
 // runtime that MSVC and MinGW-w64 share has the POSIX calls under names of its own, with int
 // counts, a 64-bit seek of its own, and standard input opened in text mode, which would drop each
 // CR before a line end, end the input at a byte 0x1A, and count a file's offset in bytes that are
-// not the file's. Read in binary mode, the input is the same bytes as on Linux.
+// not the file's. Read in binary mode, the input is the same bytes as on Linux. Its strtod is
+// not the one to convert with either.
 namespace sys {
 #ifdef _WIN32
-constexpr int in = 0;
-constexpr int err = 2;
+constexpr int input = 0;
+constexpr int error = 2;
 
 // A bad descriptor, as a closed standard stream is, calls the runtime's invalid parameter handler,
 // whose default ends the program. Ignored, the call fails with EBADF, as it does elsewhere.
@@ -46,13 +47,15 @@ inline void start() {
     static_cast<void>(_setmode(_fileno(stdin), _O_BINARY));
 }
 // The sizes asked for are a block or a line, far below INT_MAX.
-inline long read(int fd, char *buffer, std::size_t size) {
-    return _read(fd, buffer, static_cast<unsigned int>(size));
+inline long read(int file, char *buffer, std::size_t size) {
+    return _read(file, buffer, static_cast<unsigned int>(size));
 }
-inline long write(int fd, const char *data, std::size_t size) {
-    return _write(fd, data, static_cast<unsigned int>(size));
+inline long write(int file, const char *data, std::size_t size) {
+    return _write(file, data, static_cast<unsigned int>(size));
 }
-inline void seek_back(int fd, std::int64_t by) { static_cast<void>(_lseeki64(fd, by, SEEK_CUR)); }
+inline void seek_back(int file, std::int64_t offset) {
+    static_cast<void>(_lseeki64(file, offset, SEEK_CUR));
+}
 // The double nearest to a number written as digits and an exponent. MinGW-w64's strtod rounds
 // some long texts wrongly; the C++ libraries of MSVC and GCC convert exactly. A result past the
 // range of a double is an error there: `large` tells which way it went.
@@ -64,16 +67,18 @@ inline double nearest(const char *text, bool large) {
     return value;
 }
 #else
-constexpr int in = STDIN_FILENO;
-constexpr int err = STDERR_FILENO;
+constexpr int input = STDIN_FILENO;
+constexpr int error = STDERR_FILENO;
 
 inline void start() {}
-inline long read(int fd, char *buffer, std::size_t size) { return ::read(fd, buffer, size); }
-inline long write(int fd, const char *data, std::size_t size) { return ::write(fd, data, size); }
-inline void seek_back(int fd, std::int64_t by) {
-    static_cast<void>(lseek(fd, static_cast<off_t>(by), SEEK_CUR));
+inline long read(int file, char *buffer, std::size_t size) { return ::read(file, buffer, size); }
+inline long write(int file, const char *data, std::size_t size) {
+    return ::write(file, data, size);
 }
-inline double nearest(const char *text, bool) { return std::strtod(text, nullptr); }
+inline void seek_back(int file, std::int64_t offset) {
+    static_cast<void>(lseek(file, static_cast<off_t>(offset), SEEK_CUR));
+}
+inline double nearest(const char *text, bool /*large*/) { return std::strtod(text, nullptr); }
 #endif
 } // namespace sys
 
@@ -120,7 +125,7 @@ class Input {
     // Gives back once, however often it is called.
     void give_back() {
         if (next_ != last_)
-            sys::seek_back(sys::in, next_ - last_);
+            sys::seek_back(sys::input, next_ - last_);
         last_ = next_;
     }
 
@@ -129,7 +134,7 @@ class Input {
         if (ended_)
             return end;
         long got = 0;
-        while ((got = sys::read(sys::in, block_.data(), block_.size())) < 0)
+        while ((got = sys::read(sys::input, block_.data(), block_.size())) < 0)
             if (errno != EINTR)
                 fail("read error", std::strerror(errno));
         if (got == 0) { // a terminal can go on after an end of file; the dialogue does not
@@ -188,7 +193,7 @@ void end_if_pipe_broken(int) {}
     line[size++] = '\n';
     int error = 0;
     for (std::size_t done = 0; done < size;) {
-        const long wrote = sys::write(sys::err, line.data() + done, size - done);
+        const long wrote = sys::write(sys::error, line.data() + done, size - done);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0) {
