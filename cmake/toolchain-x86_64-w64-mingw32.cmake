@@ -21,8 +21,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # gets a wine prefix of the build tree's own, made on the first run, with wine's own messages off
 # and without the .NET and HTML engines, whose installers would ask on the screen for a download.
 find_program(EARNINGS_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+find_program(EARNINGS_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine)
 if(EARNINGS_WINE)
+    set(EARNINGS_WINE_ENVIRONMENT
+        WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDLLOVERRIDES=mscoree,mshtml=)
     set(CMAKE_CROSSCOMPILING_EMULATOR
-        ${CMAKE_COMMAND} -E env WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wine
-        WINEDLLOVERRIDES=mscoree,mshtml= ${EARNINGS_WINE})
+        ${CMAKE_COMMAND} -E env ${EARNINGS_WINE_ENVIRONMENT} ${EARNINGS_WINE})
 endif()

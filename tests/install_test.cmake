@@ -64,6 +64,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target unins
 if(NOT status EQUAL 0)
     fail("the uninstall target failed:\n${out}")
 endif()
+# Windows installs to the top of the prefix, ".", which the manifest names as it is.
+string(REPLACE "/./" "/" out "${out}")
 foreach(path IN LISTS installed)
     if(EXISTS "${PREFIX}/${path}")
         fail("uninstall left ${path}")
