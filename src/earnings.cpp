@@ -121,8 +121,7 @@ class Input {
     // Moves the offset of a regular file back to just after the last byte taken, so that
     // `{ earnings; earnings; } <file` asks the second run the next two answers. What was read
     // from a pipe or a terminal cannot be given back; the seek fails there, or moves an offset that
-    // nothing reads, and either is harmless.
-    // Gives back once, however often it is called.
+    // nothing reads, and either is harmless. A second call gives back nothing more.
     void give_back() {
         if (next_ != last_)
             sys::seek_back(sys::input, next_ - last_);
