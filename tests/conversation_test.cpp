@@ -144,8 +144,8 @@ TEST_F(Conversation, AtATerminalEachQuestionShowsBeforeItsAnswerIsTyped) {
     ASSERT_EQ(wait_for(second_prompt), first_prompt + "\r\n40\r\n" + second_prompt);
 
     type("12.5\n");
-    EXPECT_EQ(wait_for("You earned $500\r\n"),
-              first_prompt + "\r\n40\r\n" + second_prompt + "12.5\r\nYou earned $500\r\n");
+    EXPECT_EQ(wait_for(result_text + "500\r\n"),
+              first_prompt + "\r\n40\r\n" + second_prompt + "12.5\r\n" + result_text + "500\r\n");
     EXPECT_EQ(exit_status(), 0);
 }
 
@@ -169,7 +169,7 @@ TEST_F(Conversation, ThroughPipesEachQuestionShowsBeforeItsAnswerIsSent) {
     type("40\n");
     ASSERT_EQ(wait_for(second_prompt), prompts);
     type("12.5\n");
-    EXPECT_EQ(wait_for("\n"), prompts + "You earned $500\n");
+    EXPECT_EQ(wait_for("\n"), prompts + result_text + "500\n");
     EXPECT_EQ(exit_status(), 0);
 }
 

@@ -36,7 +36,7 @@ struct Case {
 };
 
 Case earned(const char *name, const std::string &input, const char *amount) {
-    return {name, input, prompts + "You earned $" + amount + line_end, "", 0};
+    return {name, input, prompts + result_text + amount + line_end, "", 0};
 }
 
 Case stops_at_hours(const char *name, const std::string &input, const char *problem) {
@@ -265,7 +265,7 @@ TEST(Arguments, AreIgnored) {
     Invocation how{"40\n12.5\n"};
     how.args = {"--help", "-x", "7"};
     const Result r = run(how);
-    EXPECT_EQ(r.out, prompts + "You earned $500" + line_end);
+    EXPECT_EQ(r.out, prompts + result_text + "500" + line_end);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 }
@@ -296,7 +296,7 @@ TEST(Locale, IsTheClassicOneWhateverTheEnvironmentSays) {
     how.environment = {{"LOCPATH", locales}, {"LANG", "de_DE.UTF-8"}, {"LC_ALL", "de_DE.UTF-8"}};
     how.input = "1.5\n2.25\n";
     Result r = run(how);
-    EXPECT_EQ(r.out, prompts + "You earned $3.375\n");
+    EXPECT_EQ(r.out, prompts + result_text + "3.375\n");
     EXPECT_EQ(r.status, 0);
 
     how.input = "1,5\n2\n";
@@ -351,11 +351,11 @@ TEST(SharedInput, TheNextRunOnTheFileTakesTheNextAnswers) {
         Invocation how;
         how.in = Stdin::descriptor;
         how.descriptor = fd;
-        EXPECT_EQ(run(how).out, prompts + "You earned $500" + line_end);
+        EXPECT_EQ(run(how).out, prompts + result_text + "500" + line_end);
         EXPECT_EQ(seek(fd, 0, SEEK_CUR), 6 + lf.size()) << "not just after \"12.5\"";
-        EXPECT_EQ(run(how).out, prompts + "You earned $300" + line_end);
+        EXPECT_EQ(run(how).out, prompts + result_text + "300" + line_end);
         EXPECT_EQ(run(how).err, "earnings: hours worked: out of range" + line_end);
-        EXPECT_EQ(run(how).out, prompts + "You earned $6" + line_end);
+        EXPECT_EQ(run(how).out, prompts + result_text + "6" + line_end);
         const Result last = run(how);
         EXPECT_EQ(last.err, "earnings: hours worked: no answer" + line_end);
         EXPECT_EQ(last.status, 1);
@@ -377,9 +377,9 @@ TEST(SharedInput, IsGivenBackPastFourGiB) {
     Invocation how;
     how.in = Stdin::descriptor;
     how.descriptor = fd;
-    EXPECT_EQ(run(how).out, prompts + "You earned $500" + line_end);
+    EXPECT_EQ(run(how).out, prompts + result_text + "500" + line_end);
     EXPECT_EQ(seek(fd, 0, SEEK_CUR), start + 7);
-    EXPECT_EQ(run(how).out, prompts + "You earned $300" + line_end);
+    EXPECT_EQ(run(how).out, prompts + result_text + "300" + line_end);
 }
 
 // Through a pipe as from a file: a CR is white space, and a byte 0x1A, Ctrl-Z, is a byte like any
@@ -388,7 +388,7 @@ TEST(PipedInput, IsReadByteForByte) {
     const struct {
         std::string input, out, err;
     } cases[] = {
-        {"40\r\n12.5\r\n", prompts + "You earned $500" + line_end, ""},
+        {"40\r\n12.5\r\n", prompts + result_text + "500" + line_end, ""},
         {"40\x1a\r\n12.5\r\n", first_prompt, "earnings: hours worked: not a number" + line_end},
         {"40\n\x1a\n12.5\n", prompts, "earnings: pay per hour: not a number" + line_end},
     };
@@ -431,7 +431,7 @@ TEST(ReadError, EndsTheDialogueWhereverItFalls) {
         {"4", first_prompt, 1},    {"-", first_prompt, 1},
         {"4.", first_prompt, 1},   {"4e", first_prompt, 1},
         {"4e-1", first_prompt, 1}, {"40 ", prompts, 1},
-        {"40 12", prompts, 1},     {"40 12 ", prompts + "You earned $480" + line_end, 0},
+        {"40 12", prompts, 1},     {"40 12 ", prompts + result_text + "480" + line_end, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.input)));

@@ -175,7 +175,7 @@ Expected model(std::string_view input) {
         e.err = "earnings: amount earned: out of range" + line_end;
         return e;
     }
-    e.out += "You earned $" + general(earnings) + line_end;
+    e.out += result_text + general(earnings) + line_end;
     e.status = 0;
     return e;
 }

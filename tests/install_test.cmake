@@ -54,9 +54,10 @@ execute_process(COMMAND ${emulator} "${PREFIX}/${program}"
     INPUT_FILE "${CMAKE_CURRENT_LIST_DIR}/answers.txt" OUTPUT_VARIABLE out RESULT_VARIABLE status)
 # A Windows program's line ends in CR LF, whatever CMake makes of it.
 string(REPLACE "\r" "" out "${out}")
-set(expected "How many hours did you work? How much do you get per hour? You earned $500\n")
-if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
-    fail("the installed program wrote \"${out}\" and exited ${status}")
+include("${CMAKE_CURRENT_LIST_DIR}/expected_output.cmake")
+if(NOT status EQUAL 0 OR NOT out STREQUAL expected_output)
+    fail("the installed program wrote \"${out}\" and exited ${status}, "
+        "not \"${expected_output}\" and 0")
 endif()
 
 execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target uninstall

@@ -106,7 +106,7 @@ constexpr std::size_t answer_size = std::size_t{64} << 20;
 TEST(Memory, AnAnswerOf64MiBTakesNoMoreThanAShortOne) {
     Streamed shortest;
     ASSERT_NO_FATAL_FAILURE(run_streamed("40 ", ' ', 0, "12.5\n", shortest));
-    ASSERT_EQ(shortest.out, prompts + "You earned $500" + line_end);
+    ASSERT_EQ(shortest.out, prompts + result_text + "500" + line_end);
     ASSERT_EQ(shortest.status, 0);
     ASSERT_GT(shortest.peak_kib, 0);
 
@@ -125,7 +125,7 @@ TEST(Memory, AnAnswerOf64MiBTakesNoMoreThanAShortOne) {
         SCOPED_TRACE(c.name);
         Streamed r;
         ASSERT_NO_FATAL_FAILURE(run_streamed(c.head, c.fill, answer_size, c.tail, r));
-        EXPECT_EQ(r.out, prompts + "You earned $" + c.amount + line_end);
+        EXPECT_EQ(r.out, prompts + result_text + c.amount + line_end);
         EXPECT_EQ(r.status, 0);
         EXPECT_LE(r.peak_kib, shortest.peak_kib + allowance_kib)
             << "a short run peaks at " << shortest.peak_kib << " KiB";

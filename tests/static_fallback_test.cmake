@@ -20,6 +20,8 @@ if(NOT libraries)
 endif()
 execute_process(COMMAND "${program}" INPUT_FILE "${CMAKE_CURRENT_LIST_DIR}/answers.txt"
     OUTPUT_VARIABLE out RESULT_VARIABLE status)
-if(NOT status EQUAL 0 OR NOT out MATCHES "You earned \\$500\n$")
-    message(FATAL_ERROR "the dynamically linked program wrote \"${out}\" and exited ${status}")
+include("${CMAKE_CURRENT_LIST_DIR}/expected_output.cmake")
+if(NOT status EQUAL 0 OR NOT out STREQUAL expected_output)
+    message(FATAL_ERROR "the dynamically linked program wrote \"${out}\" and exited ${status}, "
+        "not \"${expected_output}\" and 0")
 endif()
