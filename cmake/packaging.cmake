@@ -59,8 +59,9 @@ set(CPACK_EARNINGS_STATIC "${EARNINGS_LINKS_STATICALLY}")
 set(CPACK_EARNINGS_PIE "${EARNINGS_LINKS_PIE}")
 set(CPACK_EARNINGS_STRIP "${CMAKE_STRIP}")
 
-# `make package_source`: the sources as git would have them, without builds or checkouts' state.
+# `package_source`: the files of the last commit, which cpack_source_tree.cmake puts in place of
+# the source tree.
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build/" "/out/")
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/cpack_source_tree.cmake")
 
 include(CPack)

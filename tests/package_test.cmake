@@ -8,6 +8,8 @@ execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B 
     OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "cpack failed:\n${out}")
+elseif(out MATCHES "[Ww]arning")
+    message(FATAL_ERROR "cpack warned:\n${out}")
 endif()
 
 # Fails unless the files, not counting directories, that the command in ARGN lists in `package`
