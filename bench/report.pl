@@ -11,25 +11,48 @@
 # against.
 #
 # Every figure is the median over the rounds of each round's median, followed by the least and
-# the greatest round in brackets when they differ; the rounds of every file given count. A ratio
-# is taken within each round, so that both sides of it share the round's load.
+# the greatest round in brackets when they differ; the rounds of every file given count, of those
+# rounds that measured it. A ratio is taken within each round, so that both sides of it share the
+# round's load.
+#
+# A file counts only if it is a whole run: bench/run ends each with a line "# complete". Any other
+# file is left out with a warning, and with no whole run at all there is no report.
 use strict;
 use warnings;
 
 binmode STDOUT, ':encoding(UTF-8)';
 
 my (%samples, %programs, %inputs, %rounds);
-while (<>) {
-    chomp;
-    my ($table, $program, $input, $round, $kind, @figures) = split /\t/;
-    push @{ $programs{$table} }, $program unless grep { $_ eq $program } @{ $programs{$table} };
-    push @{ $inputs{$table} }, $input unless grep { $_ eq $input } @{ $inputs{$table} };
-    $round = "$ARGV\t$round";
-    $rounds{$round} = 1;
-    my %names = (run => ['wall', 'cpu'], traced => ['traced wall', 'traced cpu', 'memory']);
-    my @names = @{ $names{$kind} // [$kind] };
-    push @{ $samples{$table}{$program}{$input}{$_}{$round} }, shift @figures for @names;
+my $complete = 0;
+sub fail { print STDERR @_; exit 1 }
+fail("usage: perl bench/report.pl SAMPLES.tsv...\n") unless @ARGV;
+for my $file (@ARGV) {
+    my $handle;
+    unless (open $handle, '<', $file) {
+        warn "bench/report.pl: $file: $!, left out\n";
+        next;
+    }
+    my @lines = <$handle>;
+    close $handle;
+    unless (@lines && $lines[-1] =~ /^# complete\b/) {
+        warn "bench/report.pl: $file: not a complete run of bench/run, left out\n";
+        next;
+    }
+    ++$complete;
+    for (grep { !/^#/ } @lines) {
+        chomp;
+        my ($table, $program, $input, $round, $kind, @figures) = split /\t/;
+        push @{ $programs{$table} }, $program
+            unless grep { $_ eq $program } @{ $programs{$table} };
+        push @{ $inputs{$table} }, $input unless grep { $_ eq $input } @{ $inputs{$table} };
+        $round = "$file\t$round";
+        $rounds{$round} = 1;
+        my %names = (run => ['wall', 'cpu'], traced => ['traced wall', 'traced cpu', 'memory']);
+        my @names = @{ $names{$kind} // [$kind] };
+        push @{ $samples{$table}{$program}{$input}{$_}{$round} }, shift @figures for @names;
+    }
 }
+fail("bench/report.pl: no complete run of bench/run among the files given\n") unless $complete;
 my @rounds = sort keys %rounds;
 
 sub median {
@@ -38,15 +61,18 @@ sub median {
     return @sorted % 2 ? $sorted[$middle] : ($sorted[$middle - 1] + $sorted[$middle]) / 2;
 }
 
-# The median of each round, one a round.
+# The median of each round, one a round, as a list of [round, median] in the rounds' order.
 sub per_round {
     my ($table, $program, $input, $measure) = @_;
     my $runs = $samples{$table}{$program}{$input}{$measure};
-    return map { median(@{ $runs->{$_} }) } @rounds;
+    return map { [$_, median(@{ $runs->{$_} })] } grep { $runs->{$_} } @rounds;
 }
+
+sub medians { return map { $_->[1] } per_round(@_) }
 
 sub spread {
     my ($format, @values) = @_;
+    return "\x{2013}" unless @values;
     my ($least, $greatest) = (sort { $a <=> $b } @values)[0, -1];
     my $median = sprintf $format, median(@values);
     my ($low, $high) = (sprintf($format, $least), sprintf($format, $greatest));
@@ -55,20 +81,21 @@ sub spread {
 
 sub figure {
     my ($table, $program, $input, $measure, $format, $scale) = @_;
-    return spread($format, map { $_ * $scale } per_round($table, $program, $input, $measure));
+    return spread($format, map { $_ * $scale } medians($table, $program, $input, $measure));
 }
 
+# Over the rounds that measured both.
 sub ratio {
     my ($table, $program, $input, $measure) = @_;
-    my @mine = per_round($table, $program, $input, $measure);
-    my @theirs = per_round($table, $programs{$table}[0], $input, $measure);
-    return spread('%.2f', map { $mine[$_] / $theirs[$_] } 0 .. $#mine);
+    my %theirs = map { @$_ } per_round($table, $programs{$table}[0], $input, $measure);
+    my @shared = grep { $theirs{ $_->[0] } } per_round($table, $program, $input, $measure);
+    return spread('%.2f', map { $_->[1] / $theirs{ $_->[0] } } @shared);
 }
 
 # Peak memory in KiB, or in MiB from 10 MiB up, where the last KiB do not repeat.
 sub memory {
     my ($table, $program, $input) = @_;
-    my @values = per_round($table, $program, $input, 'memory');
+    my @values = medians($table, $program, $input, 'memory');
     return median(@values) < 10240 ? spread('%.0f', @values) . ' KiB'
                                    : spread('%.1f', map { $_ / 1024 } @values) . ' MiB';
 }
@@ -76,7 +103,7 @@ sub memory {
 # Times with three significant digits, in ms.
 sub milliseconds {
     my ($table, $program, $input, $measure) = @_;
-    my @values = map { $_ / 1e6 } per_round($table, $program, $input, $measure);
+    my @values = map { $_ / 1e6 } medians($table, $program, $input, $measure);
     my $median = median(@values);
     my $decimals = $median >= 100 ? 0 : $median >= 10 ? 1 : $median >= 1 ? 2 : 3;
     return spread("%.${decimals}f", @values) . ' ms';
