@@ -11,6 +11,7 @@ else()
     set(installed ${program} share/man/man1/earnings.1 share/doc/earnings/LICENSE)
 endif()
 string(REPLACE "|" ";" emulator "${EMULATOR}")
+include("${CMAKE_CURRENT_LIST_DIR}/expected_output.cmake")
 
 # Each install rewrites the build tree's manifest, which uninstall reads: an install made by hand
 # from this tree must still be the one that uninstall removes once the test is done.
@@ -54,7 +55,6 @@ execute_process(COMMAND ${emulator} "${PREFIX}/${program}"
     INPUT_FILE "${CMAKE_CURRENT_LIST_DIR}/answers.txt" OUTPUT_VARIABLE out RESULT_VARIABLE status)
 # A Windows program's line ends in CR LF, whatever CMake makes of it.
 string(REPLACE "\r" "" out "${out}")
-include("${CMAKE_CURRENT_LIST_DIR}/expected_output.cmake")
 if(NOT status EQUAL 0 OR NOT out STREQUAL expected_output)
     fail("the installed program wrote \"${out}\" and exited ${status}, "
         "not \"${expected_output}\" and 0")
