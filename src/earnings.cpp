@@ -11,8 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <iostream>
 #include <limits>
+#include <sstream>
+#include <string_view>
 #ifdef _WIN32
 #include <cstdio>
 #include <fcntl.h>
@@ -33,6 +34,7 @@ namespace {
 namespace sys {
 #ifdef _WIN32
 constexpr int input = 0;
+constexpr int output = 1;
 constexpr int error = 2;
 
 // A bad descriptor, as a closed standard stream is, calls the runtime's invalid parameter handler,
@@ -68,6 +70,7 @@ inline double nearest(const char *text, bool large) {
 }
 #else
 constexpr int input = STDIN_FILENO;
+constexpr int output = STDOUT_FILENO;
 constexpr int error = STDERR_FILENO;
 
 inline void start() {}
@@ -178,6 +181,23 @@ void hold_sigpipe() {}
 void end_if_pipe_broken(int) {}
 #endif
 
+// Writes all the bytes to `descriptor`, going on after a write that took only some of them or was
+// interrupted. Returns 0 once all are out, else the error that stopped it, or -1 where a write took
+// nothing and gave no reason.
+int write_all(int descriptor, const char *data, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const long wrote = sys::write(descriptor, data + done, size - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            return errno;
+        if (wrote == 0)
+            return -1;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return 0;
+}
+
 [[noreturn]] void fail(const char *what, const char *problem) {
     // Built whole and written in one write, so that runs sharing standard error do not cut into
     // each other's lines, as they would between the pieces of a streamed line. The longest line,
@@ -190,30 +210,20 @@ void end_if_pipe_broken(int) {}
         for (; *part != '\0' && size < line.size() - 1; ++part)
             line[size++] = *part;
     line[size++] = '\n';
-    int error = 0;
-    for (std::size_t done = 0; done < size;) {
-        const long wrote = sys::write(sys::error, line.data() + done, size - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            error = wrote < 0 ? errno : 0;
-            break;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
+    const int error = write_all(sys::error, line.data(), size);
     input.give_back();
     end_if_pipe_broken(error);
     std::exit(EXIT_FAILURE);
 }
 
-// Called right after each write and its flush, while errno still tells why a failed write failed.
-// Every write is flushed at once so that a failure shows here, not at exit, where it would be lost.
-void check_output() {
-    if (!std::cout) {
-        const int error = errno;
-        end_if_pipe_broken(error);
-        fail("write error", error != 0 ? std::strerror(error) : "standard output failed");
-    }
+// Writes to standard output at once, each prompt and the result in one write where the system
+// takes it whole, so that a failure shows here, not at exit, where it would be lost.
+void say(std::string_view text) {
+    const int error = write_all(sys::output, text.data(), text.size());
+    if (error == 0)
+        return;
+    end_if_pipe_broken(error);
+    fail("write error", error > 0 ? std::strerror(error) : "standard output failed");
 }
 
 // Decimal counts saturate here. Every count grows by at most one a byte, or is an exponent, whose
@@ -361,8 +371,7 @@ double read_answer(const char *what) {
 }
 
 double ask(const char *prompt, const char *what) {
-    std::cout << prompt << std::flush;
-    check_output();
+    say(prompt);
     return read_answer(what);
 }
 
@@ -378,8 +387,11 @@ int main() {
     if (!std::isfinite(earnings))
         fail("amount earned", "out of range");
 
-    std::cout << "You earned $" << earnings << std::endl;
-    check_output();
+    // The stream's default format, six significant digits, in the classic locale, which the
+    // program never leaves.
+    std::ostringstream result;
+    result << "You earned $" << earnings << '\n';
+    say(result.str());
     input.give_back();
     return 0;
 }
