@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #ifdef _WIN32
@@ -524,6 +525,162 @@ const StreamCase broken_streams[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Streams, BrokenStream, testing::ValuesIn(broken_streams),
                          case_name<StreamCase>);
+
+// An answer cut off by the end of the input is not a number, wherever in its exponent it ends;
+// two signs in an exponent, or a no-break space (0xA0 in Latin-1) by a number, are not one either.
+const Case cut_short[] = {
+    stops_at_hours("InputEndsAfterExponentSign", "4e+", "not a number"),
+    stops_at_hours("InputEndsAfterExponentMinus", "4e-", "not a number"),
+    stops_at_rate("RateInputEndsAfterExponentSign", "40\n4e+", "not a number"),
+    stops_at_hours("TwoSignsInTheExponent", "1e+-5 2\n", "not a number"),
+    stops_at_hours("ByteA0AfterANumber", "40\xa0 12.5\n", "not a number"),
+    stops_at_hours("ByteA0BeforeANumber",
+                   "\xa0"
+                   "40 12.5\n",
+                   "not a number"),
+    stops_at_rate("RateByteA0AfterANumber", "40 12.5\xa0\n", "not a number"),
+};
+INSTANTIATE_TEST_SUITE_P(CutShort, Dialogue, testing::ValuesIn(cut_short), case_name<Case>);
+
+// The number, with zeros after it up to 768 significant digits, and then a 1: the first digit
+// that the conversion does not keep, which alone tells that the number lies above it.
+std::string one_past_the_kept(const std::string &number) {
+    const auto digits = static_cast<std::size_t>(std::count_if(
+        number.begin() + static_cast<std::ptrdiff_t>(number.find_first_of("123456789")),
+        number.end(), [](char c) { return c != '.'; }));
+    return number + std::string(768 - digits, '0') + "1";
+}
+
+// 2^-1023 + 2^-1075, halfway between two subnormals, in fewer than 768 digits; times 2^-52, the
+// even one of them is the tie 2^-1075, and 0.
+const std::string subnormal_half = exactly((1ULL << 52) + 1, -1075);
+const Case hair_past_the_kept[] = {
+    earned("NormalTieAndTheFirstDigitNotKept",
+           one_past_the_kept(normal_half) + "\n1.1102230246251565e-16\n", "4.94066e-324"),
+    earned("SubnormalTieTiesToEven", subnormal_half + "\n2.220446049250313e-16\n", "0"),
+    earned("SubnormalTieAndZerosTiesToEven",
+           subnormal_half + std::string(800, '0') + "\n2.220446049250313e-16\n", "0"),
+    earned("SubnormalTieAndTheFirstDigitNotKept",
+           one_past_the_kept(subnormal_half) + "\n2.220446049250313e-16\n", "4.94066e-324"),
+};
+INSTANTIATE_TEST_SUITE_P(HairPastTheKept, Dialogue, testing::ValuesIn(hair_past_the_kept),
+                         case_name<Case>);
+
+// A regular file is read a block of 65536 bytes at a time, so these blanks bring an answer, or a
+// part of one, to either side of a block's edge.
+std::string blanks(std::size_t size) { return std::string(size, ' '); }
+const Case block_edges[] = {
+    earned("AnswerTwoBytesBeforeTheEdge", blanks(65534) + "40 12.5\n", "500"),
+    earned("AnswerAcrossTheEdge", blanks(65535) + "40 12.5\n", "500"),
+    earned("AnswerAtTheEdge", blanks(65536) + "40 12.5\n", "500"),
+    earned("AnswerAByteAfterTheEdge", blanks(65537) + "40 12.5\n", "500"),
+    earned("SignBeforeTheEdge", blanks(65535) + "-4 2\n", "-8"),
+    earned("ExponentSignBeforeTheEdge", blanks(65533) + "4e+1 2\n", "80"),
+    earned("PointBeforeTheEdge", blanks(65534) + "4.5 2\n", "9"),
+    earned("SecondAnswerAtTheEdge", "40" + blanks(65534) + "12.5", "500"),
+    earned("SecondAnswerEndsAtTheEdge", "40" + blanks(65530) + "12.5", "500"),
+    stops_at_hours("ExponentSignEndsInputAtTheEdge", blanks(65533) + "4e+", "not a number"),
+    stops_at_rate("BlanksToTheEdgeThenNothing", "40" + blanks(65534), "no answer"),
+    stops_at_hours("GluedAcrossTheEdge", blanks(65535) + "4x 2\n", "not a number"),
+};
+INSTANTIATE_TEST_SUITE_P(BlockEdges, Dialogue, testing::ValuesIn(block_edges), case_name<Case>);
+
+// A file whose offset two or more runs share, as `{ earnings; earnings; } <file` does.
+class SharedFile {
+  public:
+    explicit SharedFile(const std::string &input) {
+        if (file_ == nullptr ||
+            std::fwrite(input.data(), 1, input.size(), file_.get()) != input.size() ||
+            std::fflush(file_.get()) != 0)
+            throw std::runtime_error("cannot write a shared input file");
+        std::rewind(file_.get());
+    }
+    Invocation how() const {
+        Invocation how;
+        how.in = Stdin::descriptor;
+        how.descriptor = fileno(file_.get());
+        return how;
+    }
+    off_t offset() const { return lseek(fileno(file_.get()), 0, SEEK_CUR); }
+
+  private:
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file_{std::tmpfile(), std::fclose};
+};
+
+// Megabytes of blanks before the answers, and a hundred kilobytes between them and the next
+// ones, so that a run reads many blocks, stops inside one, and leaves the file well before its end.
+const std::string far_in = blanks(3 * 1024 * 1024 + 5);
+const std::string far_input = far_in + "40 12.5" + blanks(100'000) + "3 4\n";
+const off_t after_40 = static_cast<off_t>(far_in.size() + 2);
+const off_t after_12_5 = static_cast<off_t>(far_in.size() + 7);
+
+TEST(SharedInput, IsLeftJustAfterTheLastAnswerWhenItTookManyBlocks) {
+    const SharedFile file(far_input);
+    EXPECT_EQ(run(file.how()).out, prompts + "You earned $500\n");
+    EXPECT_EQ(file.offset(), after_12_5);
+    EXPECT_EQ(run(file.how()).out, prompts + "You earned $12\n");
+}
+
+// A failed run leaves the rest of the file from the answer it could not take: the offending bytes
+// of one that is not a number, or the rest of the line of one out of range. The same holds after
+// a write error.
+TEST(SharedInput, IsLeftWhereAFailedRunStopped) {
+    const struct {
+        const char *name;
+        std::string input;
+        Stdout out;
+        std::size_t room;
+        off_t offset;
+    } cases[] = {
+        {"NotANumber", far_in + "40 12.5x 3 4\n", Stdout::captured, 0, after_12_5},
+        {"OutOfRange", far_in + "40 1e400 3 4\n", Stdout::captured, 0, after_40 + 6},
+        {"WriteErrorAtTheResult", far_input, Stdout::limited, prompts.size(), after_12_5},
+        {"WriteErrorAtTheSecondPrompt", far_input, Stdout::limited, first_prompt.size(), after_40},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SharedFile file(c.input);
+        Invocation how = file.how();
+        how.out = c.out;
+        how.room = c.room;
+        EXPECT_EQ(run(how).status, 1);
+        EXPECT_EQ(file.offset(), c.offset);
+    }
+}
+
+// A run whose reader leaves, at the second prompt or at the result, gives back what it read
+// ahead before it ends: by SIGPIPE, or with a write error where SIGPIPE was ignored. The pipe is
+// full once the program has written what comes before, and its reader leaves then, so the next
+// write fails whether it had started or not.
+TEST(SharedInput, IsGivenBackWhenTheReaderOfTheOutputLeaves) {
+#ifndef __linux__
+    GTEST_SKIP() << "a pipe of a set size needs Linux's F_SETPIPE_SZ";
+#endif
+    const struct {
+        const char *name;
+        std::size_t room; // what the program writes before the write that fails
+        off_t offset;
+        const char *next; // what the next run on the file earns
+    } places[] = {
+        {"AtTheSecondPrompt", first_prompt.size(), after_40, "37.5"},
+        {"AtTheResult", prompts.size(), after_12_5, "12"},
+    };
+    for (const auto &place : places)
+        for (const bool ignored : {false, true}) {
+            SCOPED_TRACE(std::string(place.name) + (ignored ? ", SIGPIPE ignored" : ""));
+            const SharedFile file(far_input);
+            Invocation how = file.how();
+            how.out = Stdout::deserted;
+            how.room = place.room;
+            how.sigpipe_ignored = ignored;
+            const Result r = run(how);
+            EXPECT_EQ(r.out, prompts.substr(0, place.room)) << "the pipe was not filled";
+            EXPECT_EQ(r.err, ignored ? "earnings: write error: Broken pipe\n" : "");
+            EXPECT_EQ(r.status, ignored ? 1 : 128 + SIGPIPE);
+            EXPECT_EQ(file.offset(), place.offset);
+            EXPECT_EQ(run(file.how()).out, prompts + "You earned $" + place.next + "\n");
+        }
+}
 
 } // namespace
 } // namespace earnings_test

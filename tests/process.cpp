@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "process.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -8,6 +9,9 @@
 #include <fcntl.h>
 #include <memory>
 #include <stdexcept>
+#ifdef __linux__
+#include <sys/ioctl.h>
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,6 +143,8 @@ Result run(const Invocation &how) {
 
     Descriptor opened_in, opened_out; // where the program's stream is not one of the files
     Descriptor stalled_writer;        // held open until the program ends, so that it never sees EOF
+    Descriptor deserted_reader;       // for Stdout::deserted, closed once the pipe is full
+    int deserted_size = 0;
     int stdin_fd = -1, stdout_fd = -1;
     switch (how.in) {
     case Stdin::file: stdin_fd = fileno(in.get()); break;
@@ -178,6 +184,29 @@ Result run(const Invocation &how) {
         stdout_fd = opened_out.get();
         break; // the reader closes here
     }
+    case Stdout::deserted: {
+#ifdef F_SETPIPE_SZ
+        // A pipe of one page, filled but for the program's `room` bytes, is full just when the
+        // program has written them, and a write after them waits until the reader leaves.
+        auto [reader, writer] = make_pipe();
+        const int page = 4096;
+        deserted_size = fcntl(writer.get(), F_SETPIPE_SZ, page);
+        if (deserted_size < 0)
+            fail("F_SETPIPE_SZ");
+        if (how.room > static_cast<std::size_t>(deserted_size))
+            throw std::invalid_argument("more room than a pipe of one page has");
+        const std::string filler(static_cast<std::size_t>(deserted_size) - how.room, '.');
+        if (write(writer.get(), filler.data(), filler.size()) !=
+            static_cast<ssize_t>(filler.size()))
+            fail("filling a pipe");
+        deserted_reader = std::move(reader);
+        opened_out = std::move(writer);
+        stdout_fd = opened_out.get();
+        break;
+#else
+        throw std::invalid_argument("Stdout::deserted needs Linux's F_SETPIPE_SZ");
+#endif
+    }
     }
     auto [err_reader, err_writer] = make_pipe(true);
 
@@ -199,8 +228,8 @@ Result run(const Invocation &how) {
             if (setenv(name.c_str(), value.c_str(), 1) != 0)
                 child_failed("setenv");
         // Whatever the test runner does with SIGPIPE, the program starts with its default, as it
-        // does from a shell.
-        std::signal(SIGPIPE, SIG_DFL);
+        // does from a shell, unless the test asks otherwise.
+        std::signal(SIGPIPE, how.sigpipe_ignored ? SIG_IGN : SIG_DFL);
         if (how.out == Stdout::limited) {
             // A write past the limit fails with EFBIG rather than raising SIGXFSZ.
             const rlimit limit{how.room, how.room};
@@ -214,6 +243,33 @@ Result run(const Invocation &how) {
     err_writer.reset();
     opened_in.reset();
     opened_out.reset();
+    std::string deserted_out;
+#ifdef F_SETPIPE_SZ
+    if (how.out == Stdout::deserted) {
+        // Waits until the program has filled the pipe, or has ended without, and then leaves;
+        // first tee(2) copies out what the pipe holds, leaving it queued, for Result::out.
+        for (int queued = 0;;) {
+            if (ioctl(deserted_reader.get(), FIONREAD, &queued) != 0)
+                fail("FIONREAD");
+            siginfo_t ended{};
+            if (queued >= deserted_size ||
+                (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                 ended.si_pid != 0))
+                break;
+            usleep(1000);
+        }
+        auto [copy_reader, copy_writer] = make_pipe();
+        static_cast<void>(tee(deserted_reader.get(), copy_writer.get(),
+                              static_cast<std::size_t>(deserted_size), SPLICE_F_NONBLOCK));
+        copy_writer.reset();
+        char chunk[4096];
+        for (ssize_t n; (n = read(copy_reader.get(), chunk, sizeof chunk)) > 0;)
+            deserted_out.append(chunk, static_cast<std::size_t>(n));
+        deserted_out.erase(
+            0, std::min(deserted_out.size(), static_cast<std::size_t>(deserted_size) - how.room));
+        deserted_reader.reset();
+    }
+#endif
 
     // Standard error is read while the program runs, so that however much it writes there, it
     // never waits for the test; the pipe ends when the program does.
@@ -234,7 +290,7 @@ Result run(const Invocation &how) {
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR)
             fail("waitpid");
-    result.out = contents(out.get());
+    result.out = how.out == Stdout::deserted ? deserted_out : contents(out.get());
     result.status = exit_status(status);
     return result;
 }

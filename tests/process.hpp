@@ -25,6 +25,9 @@ enum class Stdout {
     closed,   // no descriptor 1 at all
     widowed,  // a pipe whose reading end is closed: a write raises SIGPIPE
     limited,  // a regular file that takes `room` bytes and no more: EFBIG after them
+    // A pipe whose reader leaves once the program has written `room` bytes to it, so that the
+    // write after them fails with EPIPE, whether it had started or not (Linux only).
+    deserted,
 };
 
 struct Invocation {
@@ -34,7 +37,8 @@ struct Invocation {
     std::vector<std::string> args{};
     std::vector<std::pair<std::string, std::string>> environment{}; // set on top of the test's own
     int descriptor = -1;                                            // for Stdin::descriptor
-    std::size_t room = 0;                                           // for Stdout::limited
+    std::size_t room = 0;         // for Stdout::limited and Stdout::deserted
+    bool sigpipe_ignored = false; // the program starts with SIGPIPE ignored, not at its default
 };
 
 struct Result {
