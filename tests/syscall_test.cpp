@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+// System calls that fail as no ordinary run makes them fail, by strace's fault injection: an
+// interrupted read or write is tried again, and a short write goes on from where it stopped.
+
+#include "process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace earnings_test {
+namespace {
+
+std::string file_text(const std::string &path) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"),
+                                                                std::fclose);
+    return file ? contents(file.get()) : "(no file)";
+}
+
+void write_file(const std::string &path, const std::string &text) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "wb"),
+                                                                std::fclose);
+    if (!file || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size())
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string shell_word(const std::string &text) { return "'" + text + "'"; }
+
+// Why the strace tests cannot run here, or empty where they can.
+std::string no_injection() {
+#ifdef EARNINGS_CROSS_COMPILED
+    return "the tests are cross-compiled: strace would trace an emulator, not the program";
+#else
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+        return "strace is missing or cannot trace here";
+    return "";
+#endif
+}
+
+struct Injection {
+    const char *name;
+    const char *input;
+    const char *stream; // the stream whose calls are counted: in, out or err
+    std::string fault;  // strace's -e inject=...
+    std::string out;
+    std::string err;
+    int status;
+};
+
+void PrintTo(const Injection &c, std::ostream *os) { *os << c.fault; }
+
+class Injected : public testing::TestWithParam<Injection> {
+  protected:
+    static void SetUpTestSuite() { why_not_ = no_injection(); }
+    static inline std::string why_not_;
+};
+
+TEST_P(Injected, IsRetriedOrGoesOn) {
+    if (!why_not_.empty())
+        GTEST_SKIP() << why_not_;
+    const Injection &c = GetParam();
+    std::string dir = testing::TempDir() + "earnings-syscall-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
+    write_file(in, c.input);
+    // strace counts the calls on the one file that -P names; LeakSanitizer, which cannot work
+    // under a tracer, is not wanted here.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -P " +
+                                shell_word(dir + "/" + c.stream) + " -e inject=" + c.fault + " " +
+                                shell_word(EARNINGS_PROGRAM) + " <" + shell_word(in) + " >" +
+                                shell_word(out) + " 2>" + shell_word(err);
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(file_text(out), c.out);
+    EXPECT_EQ(file_text(err), c.err);
+    EXPECT_EQ(exit_status(status), c.status);
+    static_cast<void>(std::system(("rm -rf " + shell_word(dir)).c_str()));
+}
+
+const std::string earned = prompts + "You earned $500\n";
+const std::string not_a_number = "earnings: hours worked: not a number\n";
+
+const Injection injections[] = {
+    {"FirstReadInterrupted", "40 12.5", "in", "read:error=EINTR:when=1", earned, "", 0},
+    {"ReadOfTheEndInterrupted", "40 12.5", "in", "read:error=EINTR:when=2", earned, "", 0},
+    {"PromptInterrupted", "40 12.5", "out", "write:error=EINTR:when=1", earned, "", 0},
+    {"ResultInterrupted", "40 12.5", "out", "write:error=EINTR:when=3", earned, "", 0},
+    // An injected short write writes nothing, so the bytes it claims are missing, and the rest
+    // follows.
+    {"PromptShort", "40 12.5", "out", "write:retval=5:when=1", earned.substr(5), "", 0},
+    {"ResultShort", "40 12.5", "out", "write:retval=4:when=3",
+     prompts + std::string("You earned $500\n").substr(4), "", 0},
+    {"DiagnosticInterrupted", "forty", "err", "write:error=EINTR:when=1", first_prompt,
+     not_a_number, 1},
+    {"DiagnosticShort", "forty", "err", "write:retval=9:when=1", first_prompt,
+     not_a_number.substr(9), 1},
+    {"DiagnosticShortTwice", "forty", "err", "write:retval=1:when=1..2", first_prompt,
+     not_a_number.substr(2), 1},
+};
+std::string injection_name(const testing::TestParamInfo<Injection> &info) {
+    return info.param.name;
+}
+INSTANTIATE_TEST_SUITE_P(Syscalls, Injected, testing::ValuesIn(injections), injection_name);
+
+} // namespace
+} // namespace earnings_test
