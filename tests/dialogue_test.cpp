@@ -557,6 +557,10 @@ const std::string subnormal_half = exactly((1ULL << 52) + 1, -1075);
 const Case hair_past_the_kept[] = {
     earned("NormalTieAndTheFirstDigitNotKept",
            one_past_the_kept(normal_half) + "\n1.1102230246251565e-16\n", "4.94066e-324"),
+    // Zeros after the hair, past a block's edge, do not take it back.
+    earned("NormalTieAHairAndABlockOfZeros",
+           one_past_the_kept(normal_half) + std::string(70'000, '0') + "\n1.1102230246251565e-16\n",
+           "4.94066e-324"),
     earned("SubnormalTieTiesToEven", subnormal_half + "\n2.220446049250313e-16\n", "0"),
     earned("SubnormalTieAndZerosTiesToEven",
            subnormal_half + std::string(800, '0') + "\n2.220446049250313e-16\n", "0"),
@@ -649,7 +653,8 @@ TEST(SharedInput, IsLeftWhereAFailedRunStopped) {
 }
 
 // A run whose reader leaves, at the second prompt or at the result, gives back what it read
-// ahead before it ends: by SIGPIPE, or with a write error where SIGPIPE was ignored. The pipe is
+// ahead before it ends: by SIGPIPE, or with a write error where SIGPIPE was ignored or blocked,
+// and gives it back once, though its way out passes two places that do. The pipe is
 // full once the program has written what comes before, and its reader leaves then, so the next
 // write fails whether it had started or not.
 TEST(SharedInput, IsGivenBackWhenTheReaderOfTheOutputLeaves) {
@@ -666,17 +671,21 @@ TEST(SharedInput, IsGivenBackWhenTheReaderOfTheOutputLeaves) {
         {"AtTheResult", prompts.size(), after_12_5, "12"},
     };
     for (const auto &place : places)
-        for (const bool ignored : {false, true}) {
-            SCOPED_TRACE(std::string(place.name) + (ignored ? ", SIGPIPE ignored" : ""));
+        for (const Sigpipe sigpipe : {Sigpipe::standard, Sigpipe::ignored, Sigpipe::blocked}) {
+            SCOPED_TRACE(std::string(place.name) + ", SIGPIPE " +
+                         (sigpipe == Sigpipe::standard  ? "as from a shell"
+                          : sigpipe == Sigpipe::ignored ? "ignored"
+                                                        : "blocked"));
+            const bool ends_run = sigpipe == Sigpipe::standard;
             const SharedFile file(far_input);
             Invocation how = file.how();
             how.out = Stdout::deserted;
             how.room = place.room;
-            how.sigpipe_ignored = ignored;
+            how.sigpipe = sigpipe;
             const Result r = run(how);
             EXPECT_EQ(r.out, prompts.substr(0, place.room)) << "the pipe was not filled";
-            EXPECT_EQ(r.err, ignored ? "earnings: write error: Broken pipe\n" : "");
-            EXPECT_EQ(r.status, ignored ? 1 : 128 + SIGPIPE);
+            EXPECT_EQ(r.err, ends_run ? "" : "earnings: write error: Broken pipe\n");
+            EXPECT_EQ(r.status, ends_run ? 128 + SIGPIPE : 1);
             EXPECT_EQ(file.offset(), place.offset);
             EXPECT_EQ(run(file.how()).out, prompts + "You earned $" + place.next + "\n");
         }

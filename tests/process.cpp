@@ -229,7 +229,13 @@ Result run(const Invocation &how) {
                 child_failed("setenv");
         // Whatever the test runner does with SIGPIPE, the program starts with its default, as it
         // does from a shell, unless the test asks otherwise.
-        std::signal(SIGPIPE, how.sigpipe_ignored ? SIG_IGN : SIG_DFL);
+        std::signal(SIGPIPE, how.sigpipe == Sigpipe::ignored ? SIG_IGN : SIG_DFL);
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGPIPE);
+        if (sigprocmask(how.sigpipe == Sigpipe::blocked ? SIG_BLOCK : SIG_UNBLOCK, &signals,
+                        nullptr) != 0)
+            child_failed("sigprocmask");
         if (how.out == Stdout::limited) {
             // A write past the limit fails with EFBIG rather than raising SIGXFSZ.
             const rlimit limit{how.room, how.room};

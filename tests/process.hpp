@@ -30,6 +30,13 @@ enum class Stdout {
     deserted,
 };
 
+// How the program starts with SIGPIPE.
+enum class Sigpipe {
+    standard, // its default action, as from a shell
+    ignored,
+    blocked, // its default action, but blocked
+};
+
 struct Invocation {
     std::string input;
     Stdin in = Stdin::file;
@@ -37,8 +44,8 @@ struct Invocation {
     std::vector<std::string> args{};
     std::vector<std::pair<std::string, std::string>> environment{}; // set on top of the test's own
     int descriptor = -1;                                            // for Stdin::descriptor
-    std::size_t room = 0;         // for Stdout::limited and Stdout::deserted
-    bool sigpipe_ignored = false; // the program starts with SIGPIPE ignored, not at its default
+    std::size_t room = 0; // for Stdout::limited and Stdout::deserted
+    Sigpipe sigpipe = Sigpipe::standard;
 };
 
 struct Result {
