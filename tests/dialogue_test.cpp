@@ -691,5 +691,20 @@ TEST(SharedInput, IsGivenBackWhenTheReaderOfTheOutputLeaves) {
         }
 }
 
+// The same holds when it is the diagnostic that meets a pipe whose reader has gone.
+TEST(SharedInput, IsGivenBackOnceWhenTheReaderOfStandardErrorHasGone) {
+    for (const Sigpipe sigpipe : {Sigpipe::standard, Sigpipe::ignored}) {
+        SCOPED_TRACE(sigpipe == Sigpipe::standard ? "SIGPIPE as from a shell" : "SIGPIPE ignored");
+        const SharedFile file(far_in + "40 12.5x" + blanks(100'000) + "3 4\n");
+        Invocation how = file.how();
+        how.err_widowed = true;
+        how.sigpipe = sigpipe;
+        const Result r = run(how);
+        EXPECT_EQ(r.out, prompts);
+        EXPECT_EQ(r.status, sigpipe == Sigpipe::standard ? 128 + SIGPIPE : 1);
+        EXPECT_EQ(file.offset(), after_12_5);
+    }
+}
+
 } // namespace
 } // namespace earnings_test

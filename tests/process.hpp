@@ -46,6 +46,7 @@ struct Invocation {
     int descriptor = -1;                                            // for Stdin::descriptor
     std::size_t room = 0; // for Stdout::limited and Stdout::deserted
     Sigpipe sigpipe = Sigpipe::standard;
+    bool err_widowed = false; // standard error a pipe whose reading end is closed
 };
 
 struct Result {

@@ -93,6 +93,8 @@ const Injection injections[] = {
     {"PromptShort", "40 12.5", "out", "write:retval=5:when=1", earned.substr(5), "", 0},
     {"ResultShort", "40 12.5", "out", "write:retval=4:when=3",
      prompts + std::string("You earned $500\n").substr(4), "", 0},
+    {"PromptWritesNothing", "40 12.5", "out", "write:retval=0:when=1", "",
+     "earnings: write error: standard output failed\n", 1},
     {"DiagnosticInterrupted", "forty", "err", "write:error=EINTR:when=1", first_prompt,
      not_a_number, 1},
     {"DiagnosticShort", "forty", "err", "write:retval=9:when=1", first_prompt,
