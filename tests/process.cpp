@@ -210,7 +210,7 @@ Result run(const Invocation &how) {
     }
     auto [err_reader, err_writer] = make_pipe(true);
     if (how.err_widowed) // the program gets a pipe whose reader is gone, and the test gets nothing
-        err_writer = std::move(make_pipe().second);
+        err_writer = make_pipe().second;
 
     std::string program = EARNINGS_PROGRAM;
     std::vector<char *> argv{program.data()};
