@@ -590,14 +590,12 @@ const Case block_edges[] = {
 INSTANTIATE_TEST_SUITE_P(BlockEdges, Dialogue, testing::ValuesIn(block_edges), case_name<Case>);
 
 // A file whose offset two or more runs share, as `{ earnings; earnings; } <file` does.
-class SharedFile {
+class InputFile {
   public:
-    explicit SharedFile(const std::string &input) {
-        if (file_ == nullptr ||
-            std::fwrite(input.data(), 1, input.size(), file_.get()) != input.size() ||
-            std::fflush(file_.get()) != 0)
+    explicit InputFile(const std::string &input) {
+        if (file_ == nullptr || !put(fileno(file_.get()), input) ||
+            seek(fileno(file_.get()), 0, SEEK_SET) != 0)
             throw std::runtime_error("cannot write a shared input file");
-        std::rewind(file_.get());
     }
     Invocation how() const {
         Invocation how;
@@ -605,24 +603,24 @@ class SharedFile {
         how.descriptor = fileno(file_.get());
         return how;
     }
-    off_t offset() const { return lseek(fileno(file_.get()), 0, SEEK_CUR); }
+    std::int64_t offset() const { return seek(fileno(file_.get()), 0, SEEK_CUR); }
 
   private:
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file_{std::tmpfile(), std::fclose};
+    SharedFile file_{std::tmpfile(), std::fclose};
 };
 
 // Megabytes of blanks before the answers, and a hundred kilobytes between them and the next
 // ones, so that a run reads many blocks, stops inside one, and leaves the file well before its end.
 const std::string far_in = blanks(3 * 1024 * 1024 + 5);
 const std::string far_input = far_in + "40 12.5" + blanks(100'000) + "3 4\n";
-const off_t after_40 = static_cast<off_t>(far_in.size() + 2);
-const off_t after_12_5 = static_cast<off_t>(far_in.size() + 7);
+const auto after_40 = static_cast<std::int64_t>(far_in.size() + 2);
+const auto after_12_5 = static_cast<std::int64_t>(far_in.size() + 7);
 
 TEST(SharedInput, IsLeftJustAfterTheLastAnswerWhenItTookManyBlocks) {
-    const SharedFile file(far_input);
-    EXPECT_EQ(run(file.how()).out, prompts + "You earned $500\n");
+    const InputFile file(far_input);
+    EXPECT_EQ(run(file.how()).out, prompts + "You earned $500" + line_end);
     EXPECT_EQ(file.offset(), after_12_5);
-    EXPECT_EQ(run(file.how()).out, prompts + "You earned $12\n");
+    EXPECT_EQ(run(file.how()).out, prompts + "You earned $12" + line_end);
 }
 
 // A failed run leaves the rest of the file from the answer it could not take: the offending bytes
@@ -634,7 +632,7 @@ TEST(SharedInput, IsLeftWhereAFailedRunStopped) {
         std::string input;
         Stdout out;
         std::size_t room;
-        off_t offset;
+        std::int64_t offset;
     } cases[] = {
         {"NotANumber", far_in + "40 12.5x 3 4\n", Stdout::captured, 0, after_12_5},
         {"OutOfRange", far_in + "40 1e400 3 4\n", Stdout::captured, 0, after_40 + 6},
@@ -643,7 +641,11 @@ TEST(SharedInput, IsLeftWhereAFailedRunStopped) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const SharedFile file(c.input);
+#ifdef _WIN32
+        if (c.out == Stdout::limited) // Windows has no file size limits
+            continue;
+#endif
+        const InputFile file(c.input);
         Invocation how = file.how();
         how.out = c.out;
         how.room = c.room;
@@ -660,11 +662,11 @@ TEST(SharedInput, IsLeftWhereAFailedRunStopped) {
 TEST(SharedInput, IsGivenBackWhenTheReaderOfTheOutputLeaves) {
 #ifndef __linux__
     GTEST_SKIP() << "a pipe of a set size needs Linux's F_SETPIPE_SZ";
-#endif
+#else
     const struct {
         const char *name;
         std::size_t room; // what the program writes before the write that fails
-        off_t offset;
+        std::int64_t offset;
         const char *next; // what the next run on the file earns
     } places[] = {
         {"AtTheSecondPrompt", first_prompt.size(), after_40, "37.5"},
@@ -673,11 +675,11 @@ TEST(SharedInput, IsGivenBackWhenTheReaderOfTheOutputLeaves) {
     for (const auto &place : places)
         for (const Sigpipe sigpipe : {Sigpipe::standard, Sigpipe::ignored, Sigpipe::blocked}) {
             SCOPED_TRACE(std::string(place.name) + ", SIGPIPE " +
-                         (sigpipe == Sigpipe::standard  ? "as from a shell"
+                         (sigpipe == Sigpipe::standard ? "as from a shell"
                           : sigpipe == Sigpipe::ignored ? "ignored"
                                                         : "blocked"));
             const bool ends_run = sigpipe == Sigpipe::standard;
-            const SharedFile file(far_input);
+            const InputFile file(far_input);
             Invocation how = file.how();
             how.out = Stdout::deserted;
             how.room = place.room;
@@ -687,15 +689,19 @@ TEST(SharedInput, IsGivenBackWhenTheReaderOfTheOutputLeaves) {
             EXPECT_EQ(r.err, ends_run ? "" : "earnings: write error: Broken pipe\n");
             EXPECT_EQ(r.status, ends_run ? 128 + SIGPIPE : 1);
             EXPECT_EQ(file.offset(), place.offset);
-            EXPECT_EQ(run(file.how()).out, prompts + "You earned $" + place.next + "\n");
+            EXPECT_EQ(run(file.how()).out, prompts + "You earned $" + place.next + line_end);
         }
+#endif
 }
 
 // The same holds when it is the diagnostic that meets a pipe whose reader has gone.
 TEST(SharedInput, IsGivenBackOnceWhenTheReaderOfStandardErrorHasGone) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no SIGPIPE";
+#else
     for (const Sigpipe sigpipe : {Sigpipe::standard, Sigpipe::ignored}) {
         SCOPED_TRACE(sigpipe == Sigpipe::standard ? "SIGPIPE as from a shell" : "SIGPIPE ignored");
-        const SharedFile file(far_in + "40 12.5x" + blanks(100'000) + "3 4\n");
+        const InputFile file(far_in + "40 12.5x" + blanks(100'000) + "3 4\n");
         Invocation how = file.how();
         how.err_widowed = true;
         how.sigpipe = sigpipe;
@@ -704,6 +710,7 @@ TEST(SharedInput, IsGivenBackOnceWhenTheReaderOfStandardErrorHasGone) {
         EXPECT_EQ(r.status, sigpipe == Sigpipe::standard ? 128 + SIGPIPE : 1);
         EXPECT_EQ(file.offset(), after_12_5);
     }
+#endif
 }
 
 } // namespace

@@ -235,7 +235,9 @@ Result run(const Invocation &how) {
         break;
     }
     case Stdout::full:
-    case Stdout::limited: throw std::invalid_argument("Windows has no /dev/full or file limits");
+    case Stdout::limited:
+    case Stdout::deserted:
+        throw std::invalid_argument("Windows has no /dev/full, file limits or pipes of a set size");
     }
     auto [err_reader, err_writer] = message_pipe();
 
