@@ -77,7 +77,8 @@ TEST_P(Injected, IsRetriedOrGoesOn) {
     EXPECT_EQ(file_text(out), c.out);
     EXPECT_EQ(file_text(err), c.err);
     EXPECT_EQ(exit_status(status), c.status);
-    static_cast<void>(std::system(("rm -rf " + shell_word(dir)).c_str()));
+    if (std::system(("rm -rf " + shell_word(dir)).c_str()) != 0)
+        ADD_FAILURE() << "cannot remove " << dir;
 }
 
 const std::string earned = prompts + "You earned $500\n";
