@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <csignal>
@@ -21,6 +22,12 @@
 #include <system_error>
 #else
 #include <unistd.h>
+#endif
+
+// The product is rounded once, to a double, only where double arithmetic is done in doubles: x87's
+// wider registers round it twice. The build asks for SSE2 there (cmake/double_arithmetic.cmake).
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+#error "double arithmetic with excess precision rounds the product twice: compile with SSE2"
 #endif
 
 namespace {

@@ -123,7 +123,7 @@ class Conversation : public testing::Test {
         close(to_);
         if (from_ != to_)
             close(from_);
-        execl(EARNINGS_PROGRAM, EARNINGS_PROGRAM, static_cast<char *>(nullptr));
+        exec_command(target_command({EARNINGS_PROGRAM}));
         _exit(127);
     }
 

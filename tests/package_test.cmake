@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Makes the packages of the build in BUILD_DIR into OUT, emptied first, and checks what each holds:
 # the files, a stripped program, and the Debian package's control fields and lintian's verdict.
-# STATIC says whether the program is linked statically, VERSION and MAINTAINER what the packages
-# should name.
+# STATIC says whether the program is linked statically, VERSION, MAINTAINER and, for a cross build,
+# ARCHITECTURE what the packages should name.
 file(REMOVE_RECURSE "${OUT}")
 execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${OUT}"
     OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
@@ -57,8 +57,12 @@ expect_stripped("${OUT}/tgz/${top}/bin/earnings")
 if(NOT DPKG)
     return()
 endif()
-execute_process(COMMAND "${DPKG}" --print-architecture OUTPUT_VARIABLE architecture
-    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+# A cross build's ARCHITECTURE, or dpkg's own.
+set(architecture "${ARCHITECTURE}")
+if(NOT architecture)
+    execute_process(COMMAND "${DPKG}" --print-architecture OUTPUT_VARIABLE architecture
+        OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endif()
 set(deb "${OUT}/earnings_${VERSION}_${architecture}.deb")
 set(files ./usr/bin/earnings ./usr/share/man/man1/earnings.1.gz
     ./usr/share/doc/earnings/copyright ./usr/share/doc/earnings/changelog.gz)

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "process.hpp"
 
+#include "emulator.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #ifdef __linux__
@@ -49,6 +52,20 @@ std::string contents(std::FILE *file) {
 
 int exit_status(int wait_status) {
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+std::vector<std::string> target_command(std::vector<std::string> command) {
+    static const char *const emulator[] = {EARNINGS_EMULATOR nullptr};
+    command.insert(command.begin(), std::begin(emulator), std::end(emulator) - 1);
+    return command;
+}
+
+void exec_command(std::vector<std::string> command) {
+    std::vector<char *> argv;
+    for (std::string &word : command)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
 }
 
 namespace {
@@ -212,12 +229,9 @@ Result run(const Invocation &how) {
     if (how.err_widowed) // the program gets a pipe whose reader is gone, and the test gets nothing
         err_writer = make_pipe().second;
 
-    std::string program = EARNINGS_PROGRAM;
-    std::vector<char *> argv{program.data()};
-    std::vector<std::string> args = how.args;
-    for (std::string &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> command{EARNINGS_PROGRAM};
+    command.insert(command.end(), how.args.begin(), how.args.end());
+    command = target_command(command);
 
     const pid_t pid = fork();
     if (pid < 0)
@@ -245,8 +259,8 @@ Result run(const Invocation &how) {
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 child_failed("setrlimit");
         }
-        execv(program.c_str(), argv.data());
-        child_failed(program.c_str());
+        exec_command(command);
+        child_failed(command[0].c_str());
     }
     err_writer.reset();
     opened_in.reset();

@@ -60,6 +60,14 @@ struct Result {
 
 Result run(const Invocation &how);
 
+// The command that runs `command`, whose first word is the path of a program built for the
+// target: where the build cross-compiles, the emulator that runs such programs comes first
+// (CMAKE_CROSSCOMPILING_EMULATOR), since the system may not run them itself.
+std::vector<std::string> target_command(std::vector<std::string> command);
+// Replaces this process with `command`, its first word the program's path; returns only if that
+// fails.
+void exec_command(std::vector<std::string> command);
+
 // All of a file, read from its start.
 std::string contents(std::FILE *file);
 // A status from waitpid as Result::status gives it.

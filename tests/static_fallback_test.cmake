@@ -1,10 +1,15 @@
 # SPDX-License-Identifier: MIT
 # Configures and builds the program in BUILD_DIR, emptied first, asking for a static link where one
 # of the libraries it links has no static archive, as where the static C or C++ library is not
-# installed. The build must say it links dynamically, and give a program that runs.
+# installed. The build must say it links dynamically, and give a program that runs. A cross build
+# keeps its TOOLCHAIN file, and runs the program through its EMULATOR.
 file(REMOVE_RECURSE "${BUILD_DIR}")
+set(toolchain)
+if(TOOLCHAIN)
+    set(toolchain -D "CMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
+endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${BUILD_DIR}" -G "${GENERATOR}"
-    -D "CMAKE_CXX_COMPILER=${CXX}" -D BUILD_TESTING=OFF -D EARNINGS_STATIC=ON
+    ${toolchain} -D "CMAKE_CXX_COMPILER=${CXX}" -D BUILD_TESTING=OFF -D EARNINGS_STATIC=ON
     -D "CMAKE_EXE_LINKER_FLAGS=-l${SHARED_ONLY_LIBRARY}"
     OUTPUT_VARIABLE out ERROR_VARIABLE out COMMAND_ERROR_IS_FATAL ANY)
 if(NOT out MATCHES "earnings: static linking is not available here; linking dynamically")
@@ -14,11 +19,18 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}"
     OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
 set(program "${BUILD_DIR}/earnings")
-file(GET_RUNTIME_DEPENDENCIES EXECUTABLES "${program}" RESOLVED_DEPENDENCIES_VAR libraries)
+# readelf reads the program of any target; file(GET_RUNTIME_DEPENDENCIES) only the host's.
+if(READELF)
+    execute_process(COMMAND "${READELF}" --dynamic "${program}" OUTPUT_VARIABLE dynamic
+        COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "\\(NEEDED\\)" libraries "${dynamic}")
+else()
+    file(GET_RUNTIME_DEPENDENCIES EXECUTABLES "${program}" RESOLVED_DEPENDENCIES_VAR libraries)
+endif()
 if(NOT libraries)
     message(FATAL_ERROR "${program} names no shared library: it was not linked dynamically")
 endif()
-execute_process(COMMAND "${program}" INPUT_FILE "${CMAKE_CURRENT_LIST_DIR}/answers.txt"
+execute_process(COMMAND ${EMULATOR} "${program}" INPUT_FILE "${CMAKE_CURRENT_LIST_DIR}/answers.txt"
     OUTPUT_VARIABLE out RESULT_VARIABLE status)
 include("${CMAKE_CURRENT_LIST_DIR}/expected_output.cmake")
 if(NOT status EQUAL 0 OR NOT out STREQUAL expected_output)
