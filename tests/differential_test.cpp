@@ -3,7 +3,8 @@
 // the dialogue expects. The model takes each answer whole, up to the white space after it, judges
 // it against the grammar, and converts it with std::from_chars where the C++ library has it for
 // double, or else with strtod, given the whole text; it writes the result with std::to_chars, or
-// else snprintf.
+// else snprintf. It multiplies the two answers in whole numbers, rounding by hand, so that a target
+// whose floating-point arithmetic rounds twice, as x87's does, fails rather than agrees.
 //
 // The inputs come from a seeded generator, so a failure is reproduced by its seed.
 // EARNINGS_DIFF_SEED sets another seed, and EARNINGS_DIFF_CASES the number of cases in each of
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -142,6 +144,99 @@ Answer read_answer(std::string_view input, std::size_t &pos) {
     return {*value, nullptr};
 }
 
+// A whole number below 2^128, as two halves: the product of two significands.
+struct Wide {
+    std::uint64_t high, low;
+
+    static Wide product(std::uint64_t a, std::uint64_t b) {
+        constexpr std::uint64_t half = 0xffff'ffff;
+        const std::uint64_t a0 = a & half, a1 = a >> 32, b0 = b & half, b1 = b >> 32;
+        const std::uint64_t low = a0 * b0, middle1 = a0 * b1, middle2 = a1 * b0;
+        const std::uint64_t middle = (low >> 32) + (middle1 & half) + (middle2 & half);
+        return {a1 * b1 + (middle1 >> 32) + (middle2 >> 32) + (middle >> 32),
+                (middle << 32) | (low & half)};
+    }
+
+    [[nodiscard]] int bits() const {
+        int n = 0;
+        for (Wide w = *this; w.high != 0 || w.low != 0; w = w.shifted(1))
+            ++n;
+        return n;
+    }
+    // This divided by 2^n, rounded down, for n from 0 to 127.
+    [[nodiscard]] Wide shifted(int n) const {
+        if (n == 0)
+            return *this;
+        if (n >= 64)
+            return {0, high >> (n - 64)};
+        return {high >> n, (low >> n) | (high << (64 - n))};
+    }
+    [[nodiscard]] bool bit(int n) const {
+        return ((n >= 64 ? high >> (n - 64) : low >> n) & 1) != 0;
+    }
+    // Whether any of the bits below bit n is set.
+    [[nodiscard]] bool any_below(int n) const {
+        const auto mask = [](int k) {
+            return k >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << k) - 1;
+        };
+        return (low & mask(n)) != 0 || (n > 64 && (high & mask(n - 64)) != 0);
+    }
+};
+
+// The product of two finite doubles, rounded once to a double, ties to even, subnormals and all,
+// or nothing where it rounds past the largest double. It is worked out in whole numbers, so that
+// it shares nothing with the floating-point arithmetic of the program or of the target, such as
+// x87's wider registers: each double is m * 2^e with m a whole number below 2^53, and the product
+// is m1 * m2 * 2^(e1 + e2), cut to 53 bits, or to a multiple of the least double, by hand.
+std::optional<double> product(double a, double b) {
+    const auto split = [](double x, std::uint64_t &m, int &e) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &x, sizeof bits);
+        const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+        m = (bits & ((std::uint64_t{1} << 52) - 1)) | (biased != 0 ? std::uint64_t{1} << 52 : 0);
+        e = std::max(biased, 1) - 1075;
+        return bits >> 63;
+    };
+    std::uint64_t ma = 0, mb = 0;
+    int ea = 0, eb = 0;
+    const std::uint64_t sign = (split(a, ma, ea) ^ split(b, mb, eb)) << 63;
+    const Wide exact = Wide::product(ma, mb);
+    const int e = ea + eb;
+
+    // The result is m * 2^f: 53 bits of the exact product where it is normal, and its bits from
+    // 2^-1074 up where it is not.
+    std::uint64_t m = 0;
+    int f = 0;
+    const int n = exact.bits();
+    if (n != 0) {
+        f = std::max(e + n - 53, -1074);
+        const int cut = f - e; // the bits dropped, or, if negative, the zeros added
+        if (cut <= 0) {
+            m = exact.low << -cut; // below 2^53, so exact.high is 0
+        } else if (cut < 128) {
+            m = exact.shifted(cut).low;
+            if (exact.bit(cut - 1) && (exact.any_below(cut - 1) || (m & 1) != 0))
+                ++m;                       // above halfway, or halfway and odd
+        }                                  // else below a quarter of the least double: 0
+        if (m == std::uint64_t{1} << 53) { // rounded up to the next power of two
+            m >>= 1;
+            ++f;
+        }
+    }
+    std::uint64_t bits = sign;
+    if (m >= std::uint64_t{1} << 52) { // normal
+        const auto biased = static_cast<std::uint64_t>(f + 1075);
+        if (biased > 2046)
+            return std::nullopt;
+        bits |= biased << 52 | (m & ((std::uint64_t{1} << 52) - 1));
+    } else { // subnormal, or zero: f is -1074
+        bits |= m;
+    }
+    double result = 0;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
+}
+
 // The result as %g writes it: with std::to_chars where the C++ library has it for double, which
 // shares no code with the streams the program writes with, and with snprintf elsewhere.
 std::string general(double value) {
@@ -170,12 +265,12 @@ Expected model(std::string_view input) {
         e.err = std::string("earnings: pay per hour: ") + rate.problem + line_end;
         return e;
     }
-    const double earnings = hours.value * rate.value;
-    if (!std::isfinite(earnings)) {
+    const std::optional<double> earnings = product(hours.value, rate.value);
+    if (!earnings) {
         e.err = "earnings: amount earned: out of range" + line_end;
         return e;
     }
-    e.out += result_text + general(earnings) + line_end;
+    e.out += result_text + general(*earnings) + line_end;
     e.status = 0;
     return e;
 }
