@@ -51,16 +51,17 @@ void run_streamed(const std::string &head, char fill, std::size_t count, const s
         ASSERT_EQ(fcntl(fd, F_SETFD, FD_CLOEXEC), 0);
     std::FILE *out = std::tmpfile();
     ASSERT_NE(out, nullptr);
-    // earnings_peak runs the rest of its command, which starts with the emulator if there is one.
+    // earnings_peak, and the program that it runs, each through the emulator if there is one.
     std::vector<std::string> command = target_command({EARNINGS_PROGRAM});
     command.insert(command.begin(), EARNINGS_PEAK);
+    command = target_command(command);
 
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         if (dup2(in[0], 0) < 0 || dup2(fileno(out), 1) < 0 || dup2(report[1], 3) < 0)
             _exit(127);
-        exec_command(target_command(command));
+        exec_command(command);
         _exit(127);
     }
     close(in[0]);
