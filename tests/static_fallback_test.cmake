@@ -31,7 +31,14 @@ if(NOT libraries)
     message(FATAL_ERROR "${program} names no shared library: it was not linked dynamically")
 endif()
 execute_process(COMMAND ${EMULATOR} "${program}" INPUT_FILE "${CMAKE_CURRENT_LIST_DIR}/answers.txt"
-    OUTPUT_VARIABLE out RESULT_VARIABLE status)
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+# An emulator given no root for the target's libraries, as qemu-user's -L, cannot load a dynamically
+# linked program; the test is skipped then, and says so.
+if(EMULATOR AND NOT status EQUAL 0 AND err MATCHES "Could not open '[^']*/ld-[^']*'")
+    message("static_fallback skipped: the emulator finds no dynamic loader for the target "
+        "(${CMAKE_MATCH_0}); give it the target's root, as qemu-user's -L")
+    return()
+endif()
 include("${CMAKE_CURRENT_LIST_DIR}/expected_output.cmake")
 if(NOT status EQUAL 0 OR NOT out STREQUAL expected_output)
     message(FATAL_ERROR "the dynamically linked program wrote \"${out}\" and exited ${status}, "
