@@ -30,7 +30,7 @@ endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # cpack names dpkg's own architecture, the host's: a cross build names its target's, in Debian's
 # terms.
-if(CMAKE_CROSSCOMPILING AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+if(CMAKE_CROSSCOMPILING AND "DEB" IN_LIST CPACK_GENERATOR AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
     set(debian_architectures x86_64=amd64 i386=i386 i486=i386 i586=i386 i686=i386
         aarch64=arm64 s390x=s390x ppc64le=ppc64el riscv64=riscv64)
     foreach(pair IN LISTS debian_architectures)
@@ -38,7 +38,7 @@ if(CMAKE_CROSSCOMPILING AND NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
             set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${CMAKE_MATCH_1}")
         endif()
     endforeach()
-    if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE AND EARNINGS_DPKG)
+    if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
         message(STATUS "earnings: no Debian architecture is known for ${CMAKE_SYSTEM_PROCESSOR}, "
             "so cpack makes no .deb; set CPACK_DEBIAN_PACKAGE_ARCHITECTURE for one")
         list(REMOVE_ITEM CPACK_GENERATOR DEB)

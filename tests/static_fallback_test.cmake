@@ -2,8 +2,9 @@
 # Configures and builds the program in BUILD_DIR, emptied first, asking for a static link where one
 # of the libraries it links has no static archive, as where the static C or C++ library is not
 # installed. The build must say it links dynamically, and give a program that runs. A cross build
-# keeps its TOOLCHAIN file, and runs the program through its EMULATOR.
+# keeps its TOOLCHAIN file, and runs the program through its EMULATOR, its words joined by "|".
 file(REMOVE_RECURSE "${BUILD_DIR}")
+string(REPLACE "|" ";" emulator "${EMULATOR}")
 set(toolchain)
 if(TOOLCHAIN)
     set(toolchain -D "CMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
@@ -30,11 +31,11 @@ endif()
 if(NOT libraries)
     message(FATAL_ERROR "${program} names no shared library: it was not linked dynamically")
 endif()
-execute_process(COMMAND ${EMULATOR} "${program}" INPUT_FILE "${CMAKE_CURRENT_LIST_DIR}/answers.txt"
+execute_process(COMMAND ${emulator} "${program}" INPUT_FILE "${CMAKE_CURRENT_LIST_DIR}/answers.txt"
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
 # An emulator given no root for the target's libraries, as qemu-user's -L, cannot load a dynamically
 # linked program; the test is skipped then, and says so.
-if(EMULATOR AND NOT status EQUAL 0 AND err MATCHES "Could not open '[^']*/ld-[^']*'")
+if(emulator AND NOT status EQUAL 0 AND err MATCHES "Could not open '[^']*/ld-[^']*'")
     message("static_fallback skipped: the emulator finds no dynamic loader for the target "
         "(${CMAKE_MATCH_0}); give it the target's root, as qemu-user's -L")
     return()
