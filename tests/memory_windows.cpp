@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// An answer of any length is read in constant memory, on Windows: with an answer of 64 MiB
-// streamed through a pipe, the program's peak working set is a short run's, give or take a few
-// pages. A program that Windows starts is not a copy of the test, so its peak is its own; it is
-// read while the program still waits for the end of its input, since wine keeps no figures for a
-// process that has ended.
+// The memory test's runs on Windows, where the peak is the program's peak working set. A program
+// that Windows starts is not a copy of the test, so its peak is its own; it is read while the
+// program still waits for the end of its input, since wine keeps no figures for a process that has
+// ended.
 
+#include "memory.hpp"
 #include "process.hpp"
 
 #include <gtest/gtest.h>
@@ -18,12 +18,6 @@
 
 namespace earnings_test {
 namespace {
-
-struct Streamed {
-    std::string out;
-    int status = -1;
-    long peak_kib = -1;
-};
 
 void send(HANDLE pipe, const std::string &text) {
     DWORD wrote = 0;
@@ -43,9 +37,10 @@ void read_until(HANDLE pipe, std::string &out, const std::string &text) {
         out.append(buffer, n);
 }
 
-// Runs the program with standard input a pipe that this process fills with `head`, then `count`
-// copies of `fill`, then `tail`, and standard output another pipe. The peak is taken just before
-// the tail goes, and so before the answers can end.
+} // namespace
+
+// Standard output is another pipe. The peak is taken just before the tail goes, and so before the
+// answers can end.
 void run_streamed(const std::string &head, char fill, std::size_t count, const std::string &tail,
                   Streamed &result) {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
@@ -98,39 +93,4 @@ void run_streamed(const std::string &head, char fill, std::size_t count, const s
                          << GetLastError();
 }
 
-// What a 64 MiB answer may cost over a short one: the pages of the input block it fills, and
-// some noise; a copy of the answer would be 64 MiB.
-constexpr long allowance_kib = 512;
-constexpr std::size_t answer_size = std::size_t{64} << 20;
-
-TEST(Memory, AnAnswerOf64MiBTakesNoMoreThanAShortOne) {
-    Streamed shortest;
-    ASSERT_NO_FATAL_FAILURE(run_streamed("40 ", ' ', 0, "12.5\n", shortest));
-    ASSERT_EQ(shortest.out, prompts + result_text + "500" + line_end);
-    ASSERT_EQ(shortest.status, 0);
-    ASSERT_GT(shortest.peak_kib, 0);
-
-    const struct {
-        const char *name;
-        std::string head;
-        char fill;
-        std::string tail;
-        std::string amount;
-    } cases[] = {
-        {"blanks before the answer", "", ' ', "40 12.5\n", "500"},
-        {"digits", "1", '0', "e-67108864 12.5\n", "12.5"},
-        {"digits after the point", "40.", '0', "1 12.5\n", "500"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        Streamed r;
-        ASSERT_NO_FATAL_FAILURE(run_streamed(c.head, c.fill, answer_size, c.tail, r));
-        EXPECT_EQ(r.out, prompts + result_text + c.amount + line_end);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_LE(r.peak_kib, shortest.peak_kib + allowance_kib)
-            << "a short run peaks at " << shortest.peak_kib << " KiB";
-    }
-}
-
-} // namespace
 } // namespace earnings_test
