@@ -637,9 +637,9 @@ const auto after_12_5 = static_cast<std::int64_t>(far_in.size() + 7);
 
 TEST(SharedInput, IsLeftJustAfterTheLastAnswerWhenItTookManyBlocks) {
     const InputFile file(far_input);
-    EXPECT_EQ(run(file.how()).out, prompts + "You earned $500" + line_end);
+    EXPECT_EQ(run(file.how()).out, prompts + result_text + "500" + line_end);
     EXPECT_EQ(file.offset(), after_12_5);
-    EXPECT_EQ(run(file.how()).out, prompts + "You earned $12" + line_end);
+    EXPECT_EQ(run(file.how()).out, prompts + result_text + "12" + line_end);
 }
 
 // A failed run leaves the rest of the file from the answer it could not take: the offending bytes
@@ -708,7 +708,7 @@ TEST(SharedInput, IsGivenBackWhenTheReaderOfTheOutputLeaves) {
             EXPECT_EQ(r.err, ends_run ? "" : "earnings: write error: Broken pipe\n");
             EXPECT_EQ(r.status, ends_run ? 128 + SIGPIPE : 1);
             EXPECT_EQ(file.offset(), place.offset);
-            EXPECT_EQ(run(file.how()).out, prompts + "You earned $" + place.next + line_end);
+            EXPECT_EQ(run(file.how()).out, prompts + result_text + place.next + line_end);
         }
 #endif
 }

@@ -59,7 +59,11 @@ struct Result {
 };
 
 Result run(const Invocation &how);
+inline Result run(const std::string &input) { return run(Invocation{input}); }
 
+#ifndef _WIN32
+// For the tests that start the program themselves, on POSIX systems.
+//
 // The command that runs `command`, whose first word is the path of a program built for the
 // target: where the build cross-compiles, the emulator that runs such programs comes first
 // (CMAKE_CROSSCOMPILING_EMULATOR), since the system may not run them itself.
@@ -67,12 +71,11 @@ std::vector<std::string> target_command(std::vector<std::string> command);
 // Replaces this process with `command`, its first word the program's path; returns only if that
 // fails.
 void exec_command(std::vector<std::string> command);
-
 // All of a file, read from its start.
 std::string contents(std::FILE *file);
 // A status from waitpid as Result::status gives it.
 int exit_status(int wait_status);
-inline Result run(const std::string &input) { return run(Invocation{input}); }
+#endif
 
 // How a line that the program writes ends: standard output and standard error are in text mode
 // on Windows, where the C runtime writes each line end as CR LF.

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <io.h>
 #include <stdexcept>
@@ -189,17 +188,6 @@ std::string read_all(HANDLE file) {
 }
 
 } // namespace
-
-std::string contents(std::FILE *file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, n);
-    return text;
-}
-
-int exit_status(int wait_status) { return wait_status; }
 
 Result run(const Invocation &how) {
     Handle in = temporary_file(), out = temporary_file();

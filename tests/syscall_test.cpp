@@ -81,7 +81,7 @@ TEST_P(Injected, IsRetriedOrGoesOn) {
         ADD_FAILURE() << "cannot remove " << dir;
 }
 
-const std::string earned = prompts + "You earned $500\n";
+const std::string earned = prompts + result_text + "500\n";
 const std::string not_a_number = "earnings: hours worked: not a number\n";
 
 const Injection injections[] = {
@@ -93,7 +93,7 @@ const Injection injections[] = {
     // follows.
     {"PromptShort", "40 12.5", "out", "write:retval=5:when=1", earned.substr(5), "", 0},
     {"ResultShort", "40 12.5", "out", "write:retval=4:when=3",
-     prompts + std::string("You earned $500\n").substr(4), "", 0},
+     prompts + (result_text + "500\n").substr(4), "", 0},
     {"PromptWritesNothing", "40 12.5", "out", "write:retval=0:when=1", "",
      "earnings: write error: standard output failed\n", 1},
     {"DiagnosticInterrupted", "forty", "err", "write:error=EINTR:when=1", first_prompt,
