@@ -10,6 +10,3 @@ set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_CXX_COMPILER_TARGET i686-linux-gnu)
 # -L names the root where a dynamically linked program finds its loader and libraries.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386 -L /usr/i686-linux-gnu)
-# The strip of the binutils that link the program: llvm-strip cannot strip a program that Clang
-# links statically with GNU ld.
-set(CMAKE_STRIP i686-linux-gnu-strip)
