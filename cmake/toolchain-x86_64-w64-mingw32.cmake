@@ -20,11 +20,23 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # for the 32-bit one too; elsewhere wine64 is on the PATH, or a `wine` that runs both. Each run
 # gets a wine prefix of the build tree's own, made on the first run, with wine's own messages off
 # and without the .NET and HTML engines, whose installers would ask on the screen for a download.
+#
+# On Linux, wine runs without address space randomization (setarch -R). Laid out at random, a
+# new process sometimes already holds something where wine maps the data that every Windows
+# process shares, and it dies before the program starts: "wine: failed to map the shared user
+# data", status 1, or from another program's CreateProcess, Windows error 1359. Here that was 5
+# starts in 36000, and none in 24000 without randomization.
 find_program(EARNINGS_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 find_program(EARNINGS_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine)
+find_program(EARNINGS_SETARCH setarch)
 if(EARNINGS_WINE)
     set(EARNINGS_WINE_ENVIRONMENT
         WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDLLOVERRIDES=mscoree,mshtml=)
+    set(EARNINGS_WINE_LOADER ${EARNINGS_WINE})
+    if(EARNINGS_SETARCH AND CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
+        set(EARNINGS_WINE_LOADER
+            ${EARNINGS_SETARCH} ${CMAKE_HOST_SYSTEM_PROCESSOR} -R ${EARNINGS_WINE})
+    endif()
     set(CMAKE_CROSSCOMPILING_EMULATOR
-        ${CMAKE_COMMAND} -E env ${EARNINGS_WINE_ENVIRONMENT} ${EARNINGS_WINE})
+        ${CMAKE_COMMAND} -E env ${EARNINGS_WINE_ENVIRONMENT} ${EARNINGS_WINE_LOADER})
 endif()
