@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Starts wine for the tests' wine prefix, to stay up until stopped (STEP start), or stops it (STEP
 # stop). SERVER is the wineserver program, WINE the command that runs the loader and ENVIRONMENT
-# the wine variables, each with its words joined by "|". Started, the server stays up through the run, and wineboot starts the services that the
-# first program of a prefix would start otherwise: those outlive that program and would hold its
-# output open, and ctest waiting on it. Here their output goes to a file.
+# the wine variables, each with its words joined by "|". Started, the server stays up through the
+# run, and wineboot starts the services that the first program of a prefix would start otherwise:
+# those outlive that program and would hold its output open, and ctest waiting on it. Here their
+# output goes to a file.
 string(REPLACE "|" ";" environment "${ENVIRONMENT}")
 string(REPLACE "|" ";" wine "${WINE}")
 set(env "${CMAKE_COMMAND}" -E env ${environment})
@@ -12,10 +13,11 @@ if(STEP STREQUAL "start")
     # start; and the server needs its prefix to be there, though wineboot fills it.
     execute_process(COMMAND ${env} "${SERVER}" -k INPUT_FILE /dev/null OUTPUT_QUIET ERROR_QUIET)
     execute_process(COMMAND ${env} "${SERVER}" -w INPUT_FILE /dev/null OUTPUT_QUIET ERROR_QUIET)
-    list(FILTER environment INCLUDE REGEX "^WINEPREFIX=")
-    if(environment)
-        string(REGEX REPLACE "^WINEPREFIX=" "" prefix "${environment}")
-        file(MAKE_DIRECTORY "${prefix}")
+    set(prefix ${environment})
+    list(FILTER prefix INCLUDE REGEX "^WINEPREFIX=")
+    list(TRANSFORM prefix REPLACE "^WINEPREFIX=" "")
+    if(prefix)
+        file(MAKE_DIRECTORY ${prefix})
     endif()
     execute_process(COMMAND ${env} "${SERVER}" -p
         INPUT_FILE /dev/null OUTPUT_FILE wine.log ERROR_FILE wine.log COMMAND_ERROR_IS_FATAL ANY)
