@@ -42,6 +42,7 @@ TEST(Memory, AnAnswerOf64MiBTakesNoMoreThanAShortOne) {
         ASSERT_NO_FATAL_FAILURE(run_streamed(c.head, c.fill, answer_size, c.tail, r));
         EXPECT_EQ(r.out, prompts + result_text + c.amount + line_end);
         EXPECT_EQ(r.status, 0);
+        EXPECT_GT(r.peak_kib, 0) << "no peak was measured";
         EXPECT_LE(r.peak_kib, shortest.peak_kib + allowance_kib)
             << "a short run peaks at " << shortest.peak_kib << " KiB";
     }
