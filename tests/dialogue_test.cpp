@@ -355,24 +355,36 @@ void close_descriptor(int fd) { close(fd); }
 
 using SharedFile = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
 
+// A file whose offset two or more runs share, as `{ earnings; earnings; } <file` does.
+class InputFile {
+  public:
+    explicit InputFile(const std::string &input) {
+        if (file_ == nullptr || !put(fileno(file_.get()), input) ||
+            seek(fileno(file_.get()), 0, SEEK_SET) != 0)
+            throw std::runtime_error("cannot write a shared input file");
+    }
+    Invocation how() const {
+        Invocation how;
+        how.in = Stdin::descriptor;
+        how.descriptor = fileno(file_.get());
+        return how;
+    }
+    std::int64_t offset() const { return seek(fileno(file_.get()), 0, SEEK_CUR); }
+
+  private:
+    SharedFile file_{std::tmpfile(), std::fclose};
+};
+
 // What a run leaves of a regular file is the next reader's: two runs on one file take two answers
 // each, as `{ earnings; earnings; } <file` does, a run that fails leaves what it did not take, and
 // the byte that ends an answer is left too. The offset counts the file's bytes, CRs among them.
 TEST(SharedInput, TheNextRunOnTheFileTakesTheNextAnswers) {
     for (const std::string lf : {"\n", "\r\n"}) {
         SCOPED_TRACE(lf == "\n" ? "LF line ends" : "CR LF line ends");
-        const SharedFile file(std::tmpfile(), std::fclose);
-        ASSERT_NE(file, nullptr);
-        const std::string input = "40" + lf + "12.5 30" + lf + "10" + lf + "1e400 2 3" + lf;
-        const int fd = fileno(file.get());
-        ASSERT_TRUE(put(fd, input));
-        ASSERT_EQ(seek(fd, 0, SEEK_SET), 0);
-
-        Invocation how;
-        how.in = Stdin::descriptor;
-        how.descriptor = fd;
+        const InputFile file("40" + lf + "12.5 30" + lf + "10" + lf + "1e400 2 3" + lf);
+        const Invocation how = file.how();
         EXPECT_EQ(run(how).out, prompts + result_text + "500" + line_end);
-        EXPECT_EQ(seek(fd, 0, SEEK_CUR), 6 + lf.size()) << "not just after \"12.5\"";
+        EXPECT_EQ(file.offset(), 6 + lf.size()) << "not just after \"12.5\"";
         EXPECT_EQ(run(how).out, prompts + result_text + "300" + line_end);
         EXPECT_EQ(run(how).err, "earnings: hours worked: out of range" + line_end);
         EXPECT_EQ(run(how).out, prompts + result_text + "6" + line_end);
@@ -607,26 +619,6 @@ const Case block_edges[] = {
     stops_at_hours("GluedAcrossTheEdge", blanks(65535) + "4x 2\n", "not a number"),
 };
 INSTANTIATE_TEST_SUITE_P(BlockEdges, Dialogue, testing::ValuesIn(block_edges), case_name<Case>);
-
-// A file whose offset two or more runs share, as `{ earnings; earnings; } <file` does.
-class InputFile {
-  public:
-    explicit InputFile(const std::string &input) {
-        if (file_ == nullptr || !put(fileno(file_.get()), input) ||
-            seek(fileno(file_.get()), 0, SEEK_SET) != 0)
-            throw std::runtime_error("cannot write a shared input file");
-    }
-    Invocation how() const {
-        Invocation how;
-        how.in = Stdin::descriptor;
-        how.descriptor = fileno(file_.get());
-        return how;
-    }
-    std::int64_t offset() const { return seek(fileno(file_.get()), 0, SEEK_CUR); }
-
-  private:
-    SharedFile file_{std::tmpfile(), std::fclose};
-};
 
 // Megabytes of blanks before the answers, and a hundred kilobytes between them and the next
 // ones, so that a run reads many blocks, stops inside one, and leaves the file well before its end.
