@@ -54,7 +54,7 @@ struct Result {
     std::string err;
     int status; // the exit status, or 128 plus the signal that ended the process
     // What each write(2) to standard error wrote, where the system can tell writes apart (Linux's
-    // packet pipes).
+    // packet pipes, Windows' message pipes).
     std::optional<std::vector<std::string>> err_writes;
 };
 
