@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Packages of what `cmake --install` installs: `cpack` in the build tree makes a .tar.gz and, where
 # dpkg is found, a Debian package. Needs EARNINGS_LINKS_STATICALLY and EARNINGS_LINKS_PIE from
-# earnings_link_options().
+# earnings_link_options(). Leaves EARNINGS_DPKG empty where cpack makes no Debian package: the
+# CPACK_GENERATOR that include(CPack) leaves behind is the source package's.
 
 set(EARNINGS_PACKAGE_MAINTAINER "the earnings authors <earnings@example.org>" CACHE STRING
     "Maintainer named in the Debian package, as \"Name <address>\"")
@@ -42,6 +43,7 @@ if(CMAKE_CROSSCOMPILING AND "DEB" IN_LIST CPACK_GENERATOR AND NOT CPACK_DEBIAN_P
         message(STATUS "earnings: no Debian architecture is known for ${CMAKE_SYSTEM_PROCESSOR}, "
             "so cpack makes no .deb; set CPACK_DEBIAN_PACKAGE_ARCHITECTURE for one")
         list(REMOVE_ITEM CPACK_GENERATOR DEB)
+        set(EARNINGS_DPKG "")
     endif()
 endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${EARNINGS_PACKAGE_MAINTAINER}")

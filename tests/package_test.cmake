@@ -54,7 +54,12 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xzf "${tarball}" WORKING_DIREC
     COMMAND_ERROR_IS_FATAL ANY)
 expect_stripped("${OUT}/tgz/${top}/bin/earnings")
 
+# Where DPKG is empty, cpack is to make no Debian package at all.
+file(GLOB debs "${OUT}/*.deb")
 if(NOT DPKG)
+    if(debs)
+        message(FATAL_ERROR "cpack made ${debs}, where no Debian package was expected")
+    endif()
     return()
 endif()
 # A cross build's ARCHITECTURE, or dpkg's own.
