@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: MIT
 # Installs the build in BUILD_DIR, stripped, into PREFIX, emptied first, checks what lands there
 # and that the program runs, then uninstalls it and checks that every file is gone.
-# On Windows, WINDOWS is true and the install is one folder, whose manual is plain text. EMULATOR
+# On Windows, WINDOWS is true and the install is one folder, whose manual is WINDOWS_MANUAL: plain
+# text, or the page's source where groff was not found. EMULATOR
 # runs the program where it is not this system's, its words joined by "|".
 if(WINDOWS)
     set(program earnings.exe)
-    set(installed ${program} earnings.txt LICENSE.txt)
+    set(installed ${program} ${WINDOWS_MANUAL} LICENSE.txt)
 else()
     set(program bin/earnings)
     set(installed ${program} share/man/man1/earnings.1 share/doc/earnings/LICENSE)

@@ -36,10 +36,11 @@ function(expect_stripped program)
     endif()
 endfunction()
 
-# On Windows (WINDOWS true), a .zip of one folder: the program, its licence and its manual.
+# On Windows (WINDOWS true), a .zip of one folder: the program, its licence and its manual,
+# WINDOWS_MANUAL.
 if(WINDOWS)
     set(top earnings-${VERSION}-win64)
-    expect_files(${top}.zip "${top}/earnings.exe;${top}/LICENSE.txt;${top}/earnings.txt"
+    expect_files(${top}.zip "${top}/earnings.exe;${top}/LICENSE.txt;${top}/${WINDOWS_MANUAL}"
         "${CMAKE_COMMAND}" -E tar tf "${OUT}/${top}.zip")
     return()
 endif()
