@@ -13,7 +13,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
-#include <sstream>
 #include <string_view>
 #ifdef _WIN32
 #include <cstdio>
@@ -394,11 +393,19 @@ int main() {
     if (!std::isfinite(earnings))
         fail("amount earned", "out of range");
 
-    // The stream's default format, six significant digits, in the classic locale, which the
-    // program never leaves.
-    std::ostringstream result;
-    result << "You earned $" << earnings << '\n';
-    say(result.str());
+    // The stream's default format, printf's %g: six significant digits, fixed notation from 1e-4
+    // up to 1e6, trailing zeros dropped. The C++ standard defines to_chars in the general format as
+    // that, in the C locale, so it writes the same bytes on every system, where the C runtimes'
+    // printf differ, and without the stream library, whose locales would cost more than all the
+    // rest of a run.
+    constexpr std::string_view text = "You earned $";
+    constexpr std::size_t longest = sizeof "-2.22507e-308" - 1; // of any finite double so
+    std::array<char, text.size() + longest + 1> line{};
+    char *const amount = std::copy(text.begin(), text.end(), line.data());
+    char *const end =
+        std::to_chars(amount, amount + longest, earnings, std::chars_format::general, 6).ptr;
+    *end = '\n';
+    say(std::string_view(line.data(), static_cast<std::size_t>(end + 1 - line.data())));
     input.give_back();
     return 0;
 }

@@ -2,9 +2,9 @@
 // Runs the program on generated inputs and compares each run, byte for byte, with what a model of
 // the dialogue expects. The model takes each answer whole, up to the white space after it, judges
 // it against the grammar, and converts it with std::from_chars where the C++ library has it for
-// double, or else with strtod, given the whole text; it writes the result with std::to_chars, or
-// else snprintf. It multiplies the two answers in whole numbers, rounding by hand, so that a target
-// whose floating-point arithmetic rounds twice, as x87's does, fails rather than agrees.
+// double, or else with strtod, given the whole text; it writes the result with a string stream.
+// It multiplies the two answers in whole numbers, rounding by hand, so that a target whose
+// floating-point arithmetic rounds twice, as x87's does, fails rather than agrees.
 //
 // The inputs come from a seeded generator, so a failure is reproduced by its seed.
 // EARNINGS_DIFF_SEED sets another seed, and EARNINGS_DIFF_CASES the number of cases in each of
@@ -19,11 +19,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <locale>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -237,18 +238,13 @@ std::optional<double> product(double a, double b) {
     return result;
 }
 
-// The result as %g writes it: with std::to_chars where the C++ library has it for double, which
-// shares no code with the streams the program writes with, and with snprintf elsewhere.
+// The result as the standard streams write a double by default, which is %g: a formatter that
+// shares no code with the program's std::to_chars.
 std::string general(double value) {
-    char buffer[64];
-#ifdef __cpp_lib_to_chars
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return std::string(buffer, result.ptr);
-#else
-    return std::string(
-        buffer, static_cast<std::size_t>(std::snprintf(buffer, sizeof buffer, "%.6g", value)));
-#endif
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << value;
+    return text.str();
 }
 
 Expected model(std::string_view input) {
