@@ -1,19 +1,38 @@
 # SPDX-License-Identifier: MIT
-# earnings_double_arithmetic(<target>): makes the code built with the interface library <target>
-# do double arithmetic in doubles.
+# earnings_double_arithmetic(<target> <link options>...): proves, before anything is built, that
+# the compiler and the machine it builds for round a product of doubles once, to a double, and
+# print it as the program does; adds to the interface library <target> what that takes, if
+# anything; and stops, saying what it found, where they do not.
 #
-# The product must be rounded once, to a double. Where a target computes in a wider format, as
-# 32-bit x86 does in its x87 registers (FLT_EVAL_METHOD 2), a product is rounded to that format
-# first and to a double only when it is stored: rounded twice, it is sometimes a unit off, and its
-# wider exponent lets it overflow or turn subnormal past the double's own limits. SSE2 computes
-# in doubles, and every x86 processor since 2004 has it; GCC and Clang both take it as
-# -msse2 -mfpmath=sse. The program refuses to compile with excess precision, so that no flag can
-# quietly bring it back.
+# A product rounded twice, first to a wider format and then to a double, is sometimes a unit off,
+# and its wider exponent lets it overflow or turn subnormal past a double's own limits. 32-bit x86
+# computes in its x87 registers (FLT_EVAL_METHOD 2), and SSE2, which every x86 processor since
+# 2004 has, computes in doubles: GCC and Clang take it as -msse2 -mfpmath=sse. m68k's FPU rounds
+# subnormal products twice even where FLT_EVAL_METHOD is 0, Alpha needs its compiler's IEEE
+# completion (-mieee) for subnormals and infinities, and code built for a floating-point ABI that
+# the C library was not built for, such as -msoft-float's, gets every number wrong, yet links.
+#
+# The proof multiplies and prints the pairs of the RoundedOnce tests, where a second rounding
+# shows in the six digits, reading and printing them as the program does, and linked with <link
+# options>, as the program is. It runs under CMAKE_CROSSCOMPILING_EMULATOR where the build
+# cross-compiles; with none, it cannot run, and configure says so. It is not cached, since a flag
+# given since may change the arithmetic.
 
 include(CheckCXXSourceCompiles)
 
 function(earnings_double_arithmetic target)
     set(CMAKE_REQUIRED_QUIET ON)
+    set(x86 OFF)
+    set(help "")
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86|AMD64|amd64|x86_64)$")
+        set(x86 ON)
+        set(help "; a processor with SSE2, -msse2 -mfpmath=sse, computes in doubles")
+    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^alpha")
+        set(help "; -mieee gives IEEE subnormals and infinities")
+    endif()
+
+    # Excess precision, which the program refuses to compile with, is seen without running
+    # anything. On x86, SSE2 does away with it.
     set(in_doubles [[
         #include <cfloat>
         #if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
@@ -21,21 +40,86 @@ function(earnings_double_arithmetic target)
         #endif
         int main() { return 0; }
     ]])
-    check_cxx_source_compiles("${in_doubles}" EARNINGS_DOUBLE_ARITHMETIC)
-    if(EARNINGS_DOUBLE_ARITHMETIC)
-        return()
+    set(flags "")
+    check_cxx_source_compiles("${in_doubles}" EARNINGS_IN_DOUBLES)
+    if(NOT EARNINGS_IN_DOUBLES AND x86 AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        set(flags -msse2 -mfpmath=sse)
+        string(REPLACE ";" " " CMAKE_REQUIRED_FLAGS "${flags}")
+        check_cxx_source_compiles("${in_doubles}" EARNINGS_IN_DOUBLES_BY_SSE2)
+        if(NOT EARNINGS_IN_DOUBLES_BY_SSE2)
+            message(FATAL_ERROR "earnings: double products round twice here: double arithmetic "
+                "has excess precision (FLT_EVAL_METHOD is not 0), even with -msse2 -mfpmath=sse")
+        endif()
+        message(STATUS "earnings: double arithmetic here has excess precision; using SSE2 "
+            "(-msse2 -mfpmath=sse), so the program needs a processor with SSE2")
+        target_compile_options(${target} INTERFACE ${flags})
+        set(help "")
+    elseif(NOT EARNINGS_IN_DOUBLES)
+        message(FATAL_ERROR "earnings: double products round twice here: double arithmetic has "
+            "excess precision (FLT_EVAL_METHOD is not 0)${help}")
     endif()
-    set(sse2 -msse2 -mfpmath=sse)
-    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-        string(REPLACE ";" " " CMAKE_REQUIRED_FLAGS "${sse2}")
-        check_cxx_source_compiles("${in_doubles}" EARNINGS_DOUBLE_ARITHMETIC_BY_SSE2)
+
+    if(CMAKE_CROSSCOMPILING)
+        set(emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+        list(POP_FRONT emulator emulator)
+        set(found "")
+        if(emulator)
+            find_program(found "${emulator}" NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
+        endif()
+        if(NOT found)
+            message(STATUS "earnings: nothing runs the target's programs here "
+                "(CMAKE_CROSSCOMPILING_EMULATOR), so the rounding of double products was not "
+                "proved")
+            return()
+        endif()
     endif()
-    if(NOT EARNINGS_DOUBLE_ARITHMETIC_BY_SSE2)
-        message(FATAL_ERROR "earnings: this compiler does double arithmetic with excess precision "
-            "(FLT_EVAL_METHOD is not 0), which rounds the product twice, and -msse2 -mfpmath=sse "
-            "does not change that")
+
+    set(dir "${CMAKE_BINARY_DIR}${CMAKE_FILES_DIRECTORY}/earnings_rounding")
+    file(WRITE "${dir}/proof.cpp" [[
+        #include <charconv>
+        #include <cstdio>
+        #include <cstdlib>
+        #include <cstring>
+        struct Pair {
+            const char *hours, *rate, *earned;
+        };
+        const Pair pairs[] = {
+            {"1.2644816653244333", "1.42168382837016e308", "1.79769e+308"},
+            {"1.7170712869520115", "1.0469531163458082e308", "inf"},
+            {"9.876047406171688e-151", "3.074138133234555e-171", "3.0385e-321"},
+            {"2.2322230235326324e-151", "2.663748194071289e-170", "5.94361e-321"},
+            {"94.52603705384823", "0.20247490105924026", "19.1391"},
+            {"77.97172568850677", "0.000472743801352512", "0.0368607"},
+        };
+        int main() {
+            int wrong = 0;
+            for (const Pair &pair : pairs) {
+                const double earned =
+                    std::strtod(pair.hours, nullptr) * std::strtod(pair.rate, nullptr);
+                char text[32] = {};
+                std::to_chars(text, text + sizeof text - 1, earned, std::chars_format::general, 6);
+                if (std::strcmp(text, pair.earned) != 0) {
+                    std::printf("%s * %s = %s, not %s; ", pair.hours, pair.rate, text, pair.earned);
+                    ++wrong;
+                }
+            }
+            return wrong;
+        }
+    ]])
+    set(CMAKE_TRY_COMPILE_CONFIGURATION "${CMAKE_BUILD_TYPE}") # flags and all, as the program
+    try_run(ran compiled "${dir}/build" "${dir}/proof.cpp"
+        COMPILE_DEFINITIONS ${flags}
+        LINK_OPTIONS ${ARGN}
+        CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF
+        COMPILE_OUTPUT_VARIABLE compiling RUN_OUTPUT_VARIABLE said)
+    string(REGEX REPLACE "[; \n]+$" "" said "${said}")
+    if(NOT compiled)
+        message(FATAL_ERROR "earnings: cannot build the proof that double products round once:\n"
+            "${compiling}")
+    elseif(said MATCHES ", not ")
+        message(FATAL_ERROR "earnings: double products round twice here: ${said}${help}")
+    elseif(NOT ran EQUAL 0)
+        message(FATAL_ERROR "earnings: the proof that double products round once failed (${ran})"
+            "${help}: ${said}")
     endif()
-    message(STATUS "earnings: double arithmetic with excess precision here; using SSE2 "
-        "(-msse2 -mfpmath=sse), so the program needs a processor with SSE2")
-    target_compile_options(${target} INTERFACE ${sse2})
 endfunction()

@@ -76,92 +76,22 @@ function(earnings_link_options target)
         target_link_options(${target} PRIVATE ${drop_unused})
     endif()
 
-    if(static AND CMAKE_STRIP)
-        earnings_static_strip(strip ${static_option} ${drop_unused})
-        set(CMAKE_STRIP "${strip}" PARENT_SCOPE)
+    # GNU ld links a static program's relocations of the C library's indirect functions
+    # (.rela.plt) to its symbol table, and LLVM's strip, which CMake picks for Clang, will not
+    # remove a table that a section links to: the GNU strip of the same binutils does.
+    if(static AND CMAKE_STRIP MATCHES "llvm-strip[^/]*$")
+        set(names strip)
+        foreach(triple IN ITEMS "${CMAKE_LIBRARY_ARCHITECTURE}" "${CMAKE_CXX_COMPILER_TARGET}")
+            if(triple)
+                list(PREPEND names ${triple}-strip)
+            endif()
+        endforeach()
+        find_program(EARNINGS_GNU_STRIP NAMES ${names})
+        mark_as_advanced(EARNINGS_GNU_STRIP)
+        if(EARNINGS_GNU_STRIP)
+            set(CMAKE_STRIP "${EARNINGS_GNU_STRIP}" PARENT_SCOPE)
+        endif()
     endif()
     set(EARNINGS_LINKS_STATICALLY ${static} PARENT_SCOPE)
     set(EARNINGS_LINKS_PIE ${pie} PARENT_SCOPE)
-endfunction()
-
-# earnings_static_strip(<variable> <link options>...): sets <variable> to a strip that strips a
-# program linked with <link options> as `cmake --install --strip` and cpack run it, without a
-# word on standard error: CMAKE_STRIP if it can, or else another strip for the same target. GNU ld
-# links a static program's relocations of the C library's indirect functions (.rela.plt) to the
-# symbol table, which stripping removes, and LLVM's strip, the one found for Clang, refuses such a
-# program; GNU strip takes it. The choice is cached for the CMAKE_STRIP it was made for.
-function(earnings_static_strip variable)
-    set(key "${CMAKE_STRIP};${ARGN}")
-    if(DEFINED CACHE{EARNINGS_STATIC_STRIP} AND "$CACHE{EARNINGS_STATIC_STRIP_FOR}" STREQUAL key)
-        set(${variable} "$CACHE{EARNINGS_STATIC_STRIP}" PARENT_SCOPE)
-        return()
-    endif()
-
-    set(dir "${CMAKE_BINARY_DIR}${CMAKE_FILES_DIRECTORY}/earnings_strip")
-    file(WRITE "${dir}/program.cpp" [[
-        #include <iostream>
-        int main() { std::cout << 0.5 << std::endl; }
-    ]])
-    set(pie_flag)
-    if("-static-pie" IN_LIST ARGN)
-        set(pie_flag -DCMAKE_POSITION_INDEPENDENT_CODE=ON)
-    endif()
-    try_compile(linked "${dir}/build" "${dir}/program.cpp"
-        CMAKE_FLAGS ${pie_flag}
-        LINK_OPTIONS ${ARGN}
-        COPY_FILE "${dir}/program"
-        OUTPUT_VARIABLE out)
-    if(NOT linked)
-        # The program's own link, just made, failing here would be a fault of this check.
-        message(FATAL_ERROR "earnings: cannot link a static program to try the strip on:\n${out}")
-    endif()
-
-    set(names)
-    foreach(prefix IN ITEMS "${CMAKE_CXX_COMPILER_TARGET}" "${CMAKE_LIBRARY_ARCHITECTURE}")
-        if(prefix)
-            list(APPEND names ${prefix}-strip)
-        endif()
-    endforeach()
-    if(NOT CMAKE_CROSSCOMPILING) # the host's own strip need not know the target
-        list(APPEND names strip)
-    endif()
-    set(candidates "${CMAKE_STRIP}")
-    foreach(name IN LISTS names)
-        unset(found)
-        find_program(found NAMES ${name} NO_CACHE)
-        if(found)
-            list(APPEND candidates "${found}")
-        endif()
-    endforeach()
-    list(REMOVE_DUPLICATES candidates)
-
-    set(chosen)
-    set(refusals)
-    foreach(strip IN LISTS candidates)
-        file(COPY_FILE "${dir}/program" "${dir}/stripped")
-        execute_process(COMMAND "${strip}" "${dir}/stripped"
-            OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
-        if(status EQUAL 0 AND out STREQUAL "")
-            set(chosen "${strip}")
-            break()
-        endif()
-        string(STRIP "${out}" out)
-        list(APPEND refusals "${strip}: ${out}")
-    endforeach()
-
-    if(NOT chosen)
-        list(JOIN refusals "\n  " refusals)
-        message(WARNING "earnings: no strip found can strip the static program, so "
-            "`cmake --install --strip` and cpack will leave it as it is; set CMAKE_STRIP to one "
-            "that can, or link dynamically (-DEARNINGS_STATIC=OFF):\n  ${refusals}")
-        # Not cached, so that the next configure looks again.
-        set(${variable} "${CMAKE_STRIP}" PARENT_SCOPE)
-        return()
-    elseif(NOT chosen STREQUAL CMAKE_STRIP)
-        message(STATUS "earnings: ${CMAKE_STRIP} cannot strip the static program; stripping with "
-            "${chosen}")
-    endif()
-    set(EARNINGS_STATIC_STRIP "${chosen}" CACHE INTERNAL "The strip for the static program")
-    set(EARNINGS_STATIC_STRIP_FOR "${key}" CACHE INTERNAL "What EARNINGS_STATIC_STRIP is for")
-    set(${variable} "${chosen}" PARENT_SCOPE)
 endfunction()

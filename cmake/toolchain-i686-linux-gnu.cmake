@@ -1,11 +1,3 @@
 # SPDX-License-Identifier: MIT
-# 32-bit x86 Linux, with Debian's GCC cross compiler (g++-i686-linux-gnu); the tests run under
-# qemu-user. The program is built with SSE2 arithmetic, so it needs a processor with SSE2.
-# Configure with
-#   cmake -S . -B out/i686 --toolchain cmake/toolchain-i686-linux-gnu.cmake \
-#       -DEARNINGS_GTEST_SOURCE_DIR=/usr/src/googletest
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
-# -L names the root where a dynamically linked program finds its loader and libraries.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386 -L /usr/i686-linux-gnu)
+set(EARNINGS_TRIPLE i686-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/cross-linux.cmake)

@@ -24,9 +24,10 @@
 #endif
 
 // The product is rounded once, to a double, only where double arithmetic is done in doubles: x87's
-// wider registers round it twice. The build asks for SSE2 there (cmake/double_arithmetic.cmake).
+// wider registers round it twice. The build proves that products round once before it compiles
+// this, and says what would help where they do not (cmake/double_arithmetic.cmake).
 #if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
-#error "double arithmetic with excess precision rounds the product twice: compile with SSE2"
+#error "double arithmetic has excess precision here, which rounds the product twice"
 #endif
 
 namespace {

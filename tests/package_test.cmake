@@ -1,15 +1,29 @@
 # SPDX-License-Identifier: MIT
-# Makes the packages of the build in BUILD_DIR into OUT, emptied first, and checks what each holds:
-# the files, a stripped program, and the Debian package's control fields and lintian's verdict.
-# STATIC says whether the program is linked statically, VERSION, MAINTAINER and, for a cross build,
-# ARCHITECTURE what the packages should name.
-file(REMOVE_RECURSE "${OUT}")
-execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${OUT}"
+# Makes the packages of the build into a fresh folder, and checks what each holds: the files, a
+# stripped program, and the Debian package's control fields and lintian's verdict; and that cpack
+# leaves the build tree's install manifest as the last install by hand left it.
+include("${SETTINGS}")
+set(out_dir "${BUILD_DIR}/tests/package-test")
+file(REMOVE_RECURSE "${out_dir}")
+set(manifest "${BUILD_DIR}/install_manifest.txt")
+if(EXISTS "${manifest}")
+    file(READ "${manifest}" manifest_before)
+else()
+    set(manifest_before "")
+endif()
+execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${out_dir}"
     OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "cpack failed:\n${out}")
 elseif(out MATCHES "[Ww]arning")
     message(FATAL_ERROR "cpack warned:\n${out}")
+endif()
+set(manifest_after "")
+if(EXISTS "${manifest}")
+    file(READ "${manifest}" manifest_after)
+endif()
+if(NOT manifest_after STREQUAL manifest_before)
+    message(FATAL_ERROR "cpack rewrote ${manifest}")
 endif()
 
 # Fails unless the files, not counting directories, that the command in ARGN lists in `package`
@@ -36,48 +50,43 @@ function(expect_stripped program)
     endif()
 endfunction()
 
-# On Windows (WINDOWS true), a .zip of one folder: the program, its licence and its manual,
-# WINDOWS_MANUAL.
+# On Windows, a .zip of one folder: the program, its licence and its manual.
+set(top earnings-${VERSION}-${SYSTEM_NAME})
 if(WINDOWS)
-    set(top earnings-${VERSION}-win64)
     expect_files(${top}.zip "${top}/earnings.exe;${top}/LICENSE.txt;${top}/${WINDOWS_MANUAL}"
-        "${CMAKE_COMMAND}" -E tar tf "${OUT}/${top}.zip")
+        "${CMAKE_COMMAND}" -E tar tf "${out_dir}/${top}.zip")
     return()
 endif()
 
-set(top earnings-${VERSION}-${SYSTEM})
-set(tarball "${OUT}/${top}.tar.gz")
+set(tarball "${out_dir}/${top}.tar.gz")
 expect_files(${top}.tar.gz
     "${top}/bin/earnings;${top}/share/man/man1/earnings.1;${top}/share/doc/earnings/LICENSE"
     "${CMAKE_COMMAND}" -E tar tzf "${tarball}")
-file(MAKE_DIRECTORY "${OUT}/tgz")
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xzf "${tarball}" WORKING_DIRECTORY "${OUT}/tgz"
-    COMMAND_ERROR_IS_FATAL ANY)
-expect_stripped("${OUT}/tgz/${top}/bin/earnings")
+file(MAKE_DIRECTORY "${out_dir}/tgz")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xzf "${tarball}"
+    WORKING_DIRECTORY "${out_dir}/tgz" COMMAND_ERROR_IS_FATAL ANY)
+expect_stripped("${out_dir}/tgz/${top}/bin/earnings")
 
-# Where DPKG is empty, cpack is to make no Debian package at all.
-file(GLOB debs "${OUT}/*.deb")
-if(NOT DPKG)
-    if(debs)
-        message(FATAL_ERROR "cpack made ${debs}, where no Debian package was expected")
+# Where no ARCHITECTURE is known, no cpack call makes a Debian package, not even one that asks.
+if(NOT ARCHITECTURE)
+    execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${out_dir}"
+        -G DEB OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+    file(GLOB debs "${out_dir}/*.deb")
+    if(debs OR status EQUAL 0)
+        message(FATAL_ERROR "cpack -G DEB made a package for no known architecture:\n${out}")
     endif()
     return()
 endif()
-# A cross build's ARCHITECTURE, or dpkg's own.
 set(architecture "${ARCHITECTURE}")
-if(NOT architecture)
-    execute_process(COMMAND "${DPKG}" --print-architecture OUTPUT_VARIABLE architecture
-        OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-endif()
-set(deb "${OUT}/earnings_${VERSION}_${architecture}.deb")
+set(deb "${out_dir}/earnings_${VERSION}_${architecture}.deb")
 set(files ./usr/bin/earnings ./usr/share/man/man1/earnings.1.gz
     ./usr/share/doc/earnings/copyright ./usr/share/doc/earnings/changelog.gz)
 if(STATIC)
     list(APPEND files ./usr/share/lintian/overrides/earnings)
 endif()
 expect_files(earnings_${VERSION}_${architecture}.deb "${files}" dpkg-deb --contents "${deb}")
-execute_process(COMMAND dpkg-deb --extract "${deb}" "${OUT}/deb" COMMAND_ERROR_IS_FATAL ANY)
-expect_stripped("${OUT}/deb/usr/bin/earnings")
+execute_process(COMMAND dpkg-deb --extract "${deb}" "${out_dir}/deb" COMMAND_ERROR_IS_FATAL ANY)
+expect_stripped("${out_dir}/deb/usr/bin/earnings")
 
 foreach(field_value IN ITEMS "Package=earnings" "Version=${VERSION}"
         "Architecture=${architecture}" "Maintainer=${MAINTAINER}" "Section=utils"
@@ -95,13 +104,16 @@ if(NOT description MATCHES "^[^\n]+\n [^\n]")
     message(FATAL_ERROR "the .deb's Description has no summary and long text:\n${description}")
 endif()
 # A static program depends on no package; a dynamic one on at least the C and C++ libraries,
-# libstdc++ or LLVM's libc++.
+# libstdc++ or LLVM's libc++, as the target system names them: never a cross compiler's copy of
+# one, nor one of another architecture.
 execute_process(COMMAND dpkg-deb --field "${deb}" Depends OUTPUT_VARIABLE depends
     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-if(STATIC AND NOT depends STREQUAL "")
+if(depends MATCHES "-cross|:")
+    message(FATAL_ERROR "the .deb depends on \"${depends}\", packages of the build's host")
+elseif(STATIC AND NOT depends STREQUAL "")
     message(FATAL_ERROR "the static program's .deb depends on ${depends}")
-elseif(NOT STATIC AND NOT (depends MATCHES "(^|, )libc6 "
-                           AND depends MATCHES "(^|, )(libstdc\\+\\+6|libc\\+\\+1-[0-9]+) "))
+elseif(NOT STATIC AND NOT (depends MATCHES "(^|, )libc6( |,|$)"
+                           AND depends MATCHES "(^|, )(libstdc\\+\\+6|libc\\+\\+1-[0-9]+)( |,|$)"))
     message(FATAL_ERROR "the .deb depends on \"${depends}\", not the C and C++ libraries")
 endif()
 

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# Checks that PROGRAM is linked as configure said: statically, so with no program interpreter to
-# load it, and, where PIE is true, position-independent, as a -pie in the link flags asks.
+# Checks that the program is linked as configure said: statically, so with no program interpreter
+# to load it, and, where PIE is true, position-independent, as a -pie in the link flags asks.
+include("${SETTINGS}")
 execute_process(COMMAND "${READELF}" --file-header --program-headers --wide "${PROGRAM}"
     OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
 if(headers MATCHES "\n *INTERP ")

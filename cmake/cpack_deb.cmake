@@ -1,31 +1,46 @@
 # SPDX-License-Identifier: MIT
 # Run by cpack once it has installed the project into a package's staging directory, before it
-# makes the package.
-
-# The build tree's install manifest is again the one from its last real install, if any.
-set(manifest "${CPACK_EARNINGS_BINARY_DIR}/install_manifest.txt")
-file(REMOVE "${manifest}")
-if(EXISTS "${manifest}.kept")
-    file(RENAME "${manifest}.kept" "${manifest}")
-endif()
+# makes the package: lays the Debian package out as Debian expects, and names the packages that a
+# dynamically linked program depends on.
 
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
     return()
 endif()
-# Without dpkg-shlibdeps, cpack would make a dynamically linked program's package with no
-# dependencies at all.
+if(CPACK_EARNINGS_NO_DEB)
+    message(FATAL_ERROR "earnings: no .deb for this build: ${CPACK_EARNINGS_NO_DEB}")
+endif()
+
+set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
+set(program "${root}/${CPACK_EARNINGS_BINDIR}/earnings")
+
+# What a dynamically linked program depends on, as dpkg-shlibdeps finds it, in the libraries that
+# the compiler links: a cross compiler's are in a folder of its own, which dpkg-shlibdeps is
+# shown, and Debian packages them for the host, as libc6-arm64-cross for libc6 on arm64, which is
+# what the target system calls them.
 if(NOT CPACK_EARNINGS_STATIC)
     find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
     if(NOT DPKG_SHLIBDEPS)
         message(FATAL_ERROR "dpkg-shlibdeps, from dpkg-dev, is needed to find what the .deb of a "
             "dynamically linked earnings depends on")
     endif()
+    set(architecture "${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}")
+    set(work "${CPACK_TOPLEVEL_DIRECTORY}/shlibdeps")
+    file(WRITE "${work}/debian/control"
+        "Source: earnings\n\nPackage: earnings\nArchitecture: ${architecture}\n")
+    list(TRANSFORM CPACK_EARNINGS_LIBRARY_DIRS PREPEND -l OUTPUT_VARIABLE library_dirs)
+    execute_process(COMMAND "${DPKG_SHLIBDEPS}" -O ${library_dirs} "${program}"
+        WORKING_DIRECTORY "${work}" OUTPUT_VARIABLE found ERROR_VARIABLE error
+        RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT found MATCHES "shlibs:Depends=([^\n]+)")
+        message(FATAL_ERROR "dpkg-shlibdeps cannot tell what ${program} depends on:\n${error}")
+    endif()
+    string(REGEX REPLACE "-${architecture}-cross|:${architecture}" "" CPACK_DEBIAN_PACKAGE_DEPENDS
+        "${CMAKE_MATCH_1}")
 endif()
 
 # Debian wants the manual page compressed, a copyright file and a changelog in its own formats,
 # both compressed too, in place of the licence as installed. gzip -n leaves the name and the time
 # out of each; the archives' own times are the build's, unless SOURCE_DATE_EPOCH sets them.
-set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 set(docdir "${root}/${CPACK_EARNINGS_DOCDIR}")
 set(source "${CPACK_EARNINGS_SOURCE_DIR}")
 set(version "${CPACK_PACKAGE_VERSION}")
@@ -40,8 +55,8 @@ execute_process(COMMAND "${GZIP}" -n -9 "${root}/${CPACK_EARNINGS_MANDIR}/man1/e
 # The compiler's notes in the program are of no use to anyone who installs it; Debian's own
 # packaging tools strip them too.
 if(CPACK_EARNINGS_STRIP)
-    execute_process(COMMAND "${CPACK_EARNINGS_STRIP}" --remove-section=.comment
-        "${root}/${CPACK_EARNINGS_BINDIR}/earnings" COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND "${CPACK_EARNINGS_STRIP}" --remove-section=.comment "${program}"
+        COMMAND_ERROR_IS_FATAL ANY)
 endif()
 
 # The copyright file, in Debian's machine-readable format, from LICENSE: its copyright line, then
@@ -68,13 +83,11 @@ License: Expat${notice}
 # Debian's format sets.
 file(READ "${source}/CHANGELOG.md" changes)
 string(REPLACE "." "\\." version_pattern "${version}")
-set(date_pattern "([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])")
-if(NOT changes MATCHES "\n## ${version_pattern} - ${date_pattern}\n+")
+if(NOT changes MATCHES "\n## ${version_pattern} - ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\n+")
     message(FATAL_ERROR "CHANGELOG.md has no entry \"## ${version} - YYYY-MM-DD\"")
 endif()
-set(year ${CMAKE_MATCH_1})
-math(EXPR month "1${CMAKE_MATCH_2} - 100")
-math(EXPR day "1${CMAKE_MATCH_3} - 100")
+execute_process(COMMAND date -u -R -d "${CMAKE_MATCH_1}" OUTPUT_VARIABLE date
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 string(FIND "${changes}" "${CMAKE_MATCH_0}" start)
 string(LENGTH "${CMAKE_MATCH_0}" length)
 math(EXPR start "${start} + ${length}")
@@ -84,24 +97,11 @@ string(SUBSTRING "${entry}" 0 ${end} entry)
 string(STRIP "${entry}" entry)
 string(REPLACE "\n- " "\n* " entry "\n${entry}")
 string(REGEX REPLACE "\n([^\n])" "\n  \\1" entry "${entry}")
-# The day of the week that Debian's date format names, by Sakamoto's method; 0 is a Sunday.
-set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
-math(EXPR index "${month} - 1")
-list(GET month_offsets ${index} offset)
-set(y ${year})
-if(month LESS 3)
-    math(EXPR y "${y} - 1")
-endif()
-math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
-set(weekdays Sun Mon Tue Wed Thu Fri Sat)
-list(GET weekdays ${weekday} weekday)
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(GET months ${index} month_name)
 add_file("${docdir}/changelog" "\
 earnings (${version}) unstable; urgency=medium
 ${entry}
 
- -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${weekday}, ${day} ${month_name} ${year} 00:00:00 +0000
+ -- ${CPACK_DEBIAN_PACKAGE_MAINTAINER}  ${date}
 ")
 execute_process(COMMAND "${GZIP}" -n -9 "${docdir}/changelog" COMMAND_ERROR_IS_FATAL ANY)
 
