@@ -60,13 +60,12 @@ function(earnings_double_arithmetic target)
     endif()
 
     if(CMAKE_CROSSCOMPILING)
-        set(emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
-        list(POP_FRONT emulator emulator)
-        set(found "")
+        list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 emulator)
+        unset(runner)
         if(emulator)
-            find_program(found "${emulator}" NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
+            find_program(runner "${emulator}" NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
         endif()
-        if(NOT found)
+        if(NOT runner)
             message(STATUS "earnings: nothing runs the target's programs here "
                 "(CMAKE_CROSSCOMPILING_EMULATOR), so the rounding of double products was not "
                 "proved")

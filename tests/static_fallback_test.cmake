@@ -14,9 +14,10 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${dir}" -G "${
     ${toolchain} -D "CMAKE_CXX_COMPILER=${CXX}" -D "CMAKE_CXX_FLAGS=${CXX_FLAGS}"
     -D "CMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS} -lgcc_s" -D BUILD_TESTING=OFF -D EARNINGS_STATIC=ON
     OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+string(REGEX REPLACE "\n +" " " said "${out}") # long messages come wrapped
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "configure failed:\n${out}")
-elseif(NOT out MATCHES "earnings: (a static PIE|static linking)[^\n]*; linking dynamically")
+elseif(NOT said MATCHES "earnings: [^\n]*(static PIE|static linking)[^\n]*; linking dynamically")
     message(FATAL_ERROR "configure did not say it links dynamically:\n${out}")
 endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" --build "${dir}"
