@@ -55,6 +55,17 @@ set(top earnings-${VERSION}-${SYSTEM_NAME})
 if(WINDOWS)
     expect_files(${top}.zip "${top}/earnings.exe;${top}/LICENSE.txt;${top}/${WINDOWS_MANUAL}"
         "${CMAKE_COMMAND}" -E tar tf "${out_dir}/${top}.zip")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${out_dir}/${top}.zip"
+        WORKING_DIRECTORY "${out_dir}" COMMAND_ERROR_IS_FATAL ANY)
+    # Read as bytes, since file(READ) drops the CR before a line end.
+    foreach(text IN ITEMS LICENSE.txt ${WINDOWS_MANUAL})
+        file(READ "${out_dir}/${top}/${text}" bytes HEX)
+        string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
+        string(REPLACE "0d 0a " "" bare "${bytes}")
+        if(bare STREQUAL bytes OR bare MATCHES "(^| )0a ")
+            message(FATAL_ERROR "${top}.zip's ${text} has lines that do not end in CR LF")
+        endif()
+    endforeach()
     return()
 endif()
 
@@ -108,7 +119,7 @@ endif()
 # one, nor one of another architecture.
 execute_process(COMMAND dpkg-deb --field "${deb}" Depends OUTPUT_VARIABLE depends
     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-if(depends MATCHES "-cross|:")
+if(depends MATCHES "-cross( |,|$)|[a-z0-9]:[a-z]")
     message(FATAL_ERROR "the .deb depends on \"${depends}\", packages of the build's host")
 elseif(STATIC AND NOT depends STREQUAL "")
     message(FATAL_ERROR "the static program's .deb depends on ${depends}")
