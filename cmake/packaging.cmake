@@ -60,11 +60,10 @@ else()
             OUTPUT_VARIABLE EARNINGS_DEB_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     endif()
     if(NOT no_deb AND NOT EARNINGS_DEB_ARCHITECTURE)
-        set(no_deb "Debian has no architecture for ${CPACK_SYSTEM_NAME}; "
-            "CPACK_DEBIAN_PACKAGE_ARCHITECTURE names one")
+        string(CONCAT no_deb "Debian has no architecture for ${CPACK_SYSTEM_NAME} "
+            "(CPACK_DEBIAN_PACKAGE_ARCHITECTURE names one)")
     endif()
     if(no_deb)
-        string(CONCAT no_deb ${no_deb})
         if(EARNINGS_DPKG) # where no one would expect one, nothing need be said
             message(STATUS "earnings: cpack makes no .deb: ${no_deb}")
         endif()
