@@ -29,6 +29,9 @@ function(earnings_double_arithmetic target)
         set(help "; a processor with SSE2, -msse2 -mfpmath=sse, computes in doubles")
     elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^alpha")
         set(help "; -mieee gives IEEE subnormals and infinities")
+    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^m68k")
+        string(CONCAT help "; no option is known to help on m68k, whose FPU rounds subnormal "
+            "products twice")
     endif()
 
     # Excess precision, which the program refuses to compile with, is seen without running
@@ -59,6 +62,7 @@ function(earnings_double_arithmetic target)
             "excess precision (FLT_EVAL_METHOD is not 0)${help}")
     endif()
 
+    set(run "")
     if(CMAKE_CROSSCOMPILING)
         list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 emulator)
         unset(runner)
@@ -71,8 +75,11 @@ function(earnings_double_arithmetic target)
                 "proved")
             return()
         endif()
+        set(run ${CMAKE_CROSSCOMPILING_EMULATOR})
     endif()
 
+    # The pairs of the RoundedOnce tests, and one whose product is exact: where that is wrong
+    # too, the numbers themselves are, not their rounding.
     set(dir "${CMAKE_BINARY_DIR}${CMAKE_FILES_DIRECTORY}/earnings_rounding")
     file(WRITE "${dir}/proof.cpp" [[
         #include <charconv>
@@ -83,6 +90,7 @@ function(earnings_double_arithmetic target)
             const char *hours, *rate, *earned;
         };
         const Pair pairs[] = {
+            {"40", "12.5", "500"},
             {"1.2644816653244333", "1.42168382837016e308", "1.79769e+308"},
             {"1.7170712869520115", "1.0469531163458082e308", "inf"},
             {"9.876047406171688e-151", "3.074138133234555e-171", "3.0385e-321"},
@@ -106,19 +114,41 @@ function(earnings_double_arithmetic target)
         }
     ]])
     set(CMAKE_TRY_COMPILE_CONFIGURATION "${CMAKE_BUILD_TYPE}") # flags and all, as the program
-    try_run(ran compiled "${dir}/build" "${dir}/proof.cpp"
+    set(proof "${dir}/proof${CMAKE_EXECUTABLE_SUFFIX}")
+    file(REMOVE "${proof}")
+    try_compile(compiled "${dir}/build" "${dir}/proof.cpp"
         COMPILE_DEFINITIONS ${flags}
         LINK_OPTIONS ${ARGN}
         CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF
-        COMPILE_OUTPUT_VARIABLE compiling RUN_OUTPUT_VARIABLE said)
-    string(REGEX REPLACE "[; \n]+$" "" said "${said}")
+        OUTPUT_VARIABLE compiling COPY_FILE "${proof}")
     if(NOT compiled)
         message(FATAL_ERROR "earnings: cannot build the proof that double products round once:\n"
             "${compiling}")
+    endif()
+    # An emulator that cannot run the proof may spin rather than fail; wine's first run in a new
+    # prefix takes some seconds to make it.
+    execute_process(COMMAND ${run} "${proof}" TIMEOUT 120
+        RESULT_VARIABLE ran OUTPUT_VARIABLE said ERROR_VARIABLE said)
+    string(REGEX REPLACE "[; \n]+$" "" said "${said}")
+    if(said MATCHES "^40 \\* 12.5 = ")
+        message(FATAL_ERROR "earnings: double products are wrong here, not merely rounded twice: "
+            "${said}; code built for another floating-point ABI than the C library's, as "
+            "-msoft-float may be, gets every number wrong")
     elseif(said MATCHES ", not ")
         message(FATAL_ERROR "earnings: double products round twice here: ${said}${help}")
     elseif(NOT ran EQUAL 0)
-        message(FATAL_ERROR "earnings: the proof that double products round once failed (${ran})"
-            "${help}: ${said}")
+        if(said MATCHES "Floating-point exception")
+            set(said "${said}${help}")
+        endif()
+        set(under "")
+        if(run)
+            list(JOIN run " " under)
+            set(under " under ${under}")
+        endif()
+        if(said)
+            set(said ": ${said}")
+        endif()
+        message(FATAL_ERROR "earnings: the proof that double products round once did not run to "
+            "its end${under} (${ran})${said}")
     endif()
 endfunction()
