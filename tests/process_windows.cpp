@@ -376,10 +376,15 @@ Result run(const Invocation &how) {
     opened_out.reset();
 
     Result result{"", "", 0, std::vector<std::string>(), std::nullopt, -1};
-    // The streamed input goes out as the program takes it. The peak is read before the tail goes,
-    // while the program still waits for the end of its answers: wine keeps no figures for a
-    // process that has ended.
+    // The streamed input goes out as the program takes it. The peak is read once the program has
+    // asked its first question, so that it has started, and before the tail goes, while it still
+    // waits for the end of its answers: wine keeps no figures for a process that has ended.
     if (stream_writer.get() != nullptr) {
+        LARGE_INTEGER size{};
+        while (how.peak && WaitForSingleObject(process_handle.get(), 1) == WAIT_TIMEOUT &&
+               GetFileSizeEx(out.get(), &size) &&
+               size.QuadPart < static_cast<LONGLONG>(first_prompt.size())) {
+        }
         bool taken = write_all(stream_writer.get(), how.input.data(), how.input.size());
         const std::string block(65536, how.fill);
         for (std::size_t left = how.fill_count; taken && left > 0;) {
