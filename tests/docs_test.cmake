@@ -40,7 +40,7 @@ function(run_shell prefix command input)
     execute_process(COMMAND "${SH}" -c "${function}${command}"
         INPUT_FILE "${input}"
         OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status
-        TIMEOUT 120)
+        TIMEOUT 40) # the runner's deadline under an emulator
     if(WINDOWS)
         string(REPLACE "\r\n" "\n" out "${out}")
         string(REPLACE "\r\n" "\n" err "${err}")
