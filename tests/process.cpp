@@ -523,7 +523,8 @@ Result run(const Invocation &how) {
                             {stream_writer.get(), POLLOUT, 0}};
         if (polled[0].fd < 0 && polled[1].fd < 0 && polled[2].fd < 0)
             break;
-        const int ready = poll(polled, 3, child.left());
+        const int left = child.left();
+        const int ready = left == 0 ? 0 : poll(polled, 3, left);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
