@@ -276,8 +276,9 @@ Expected model(std::string_view input) {
 // The seeded cases check the model only through the six digits that the program prints, where a
 // product one unit off in its last place shows only near a six-digit boundary, at a subnormal tie
 // or at the edge of the range, which they do not reach. Here the model's product is compared bit
-// for bit with the double that the exact product rounds to, written out, in each of those places,
-// and the program's run with the model's on the same answers.
+// for bit with the double that the exact product rounds to, written out, in each of those places
+// and where the bits dropped are a hair above halfway, and the program's run with the model's on
+// the same answers.
 TEST(Model, RoundsTheExactProductOnceWhereOneUnitShows) {
     const struct {
         const char *name, *hours, *rate;
@@ -288,6 +289,9 @@ TEST(Model, RoundsTheExactProductOnceWhereOneUnitShows) {
         {"rounded down, just below a six-digit boundary", "48.893025764320186", "0.39144949",
          0x1.3239f559b3d07p+4},
         {"rounded up, just above it", "48.89302576432019", "0.39144949", 0x1.3239f559b3d08p+4},
+        // Its two bits past the 53 kept are 11: three quarters of a unit above the even double
+        // below, rounded up, where a tie would stay.
+        {"the last bit dropped counted", "1.794269062", "3", 0x1.587fe9b622cd7p+2},
         // Three and five halves of the least double: ties, which go to the even two.
         {"a subnormal tie rounded up to even", "1.5e-323", "0.5", 0x0.0000000000002p-1022},
         {"a subnormal tie rounded down to even", "2.5e-323", "0.5", 0x0.0000000000002p-1022},
