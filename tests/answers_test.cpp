@@ -191,7 +191,7 @@ TEST(Locale, IsTheClassicOneWhateverTheEnvironmentSays) {
         }
     } removed{locales};
     const std::string build =
-        "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
+        "timeout 60 localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
     if (std::system(build.c_str()) != 0)
         GTEST_SKIP() << "cannot build the de_DE.UTF-8 locale: " << build;
 
