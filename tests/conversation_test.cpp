@@ -45,6 +45,7 @@ class Conversation : public testing::Test {
         ASSERT_NE(name, nullptr);
         const std::string slave = name;
 
+        started_ = std::chrono::steady_clock::now();
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
@@ -54,12 +55,7 @@ class Conversation : public testing::Test {
                 _exit(127);
             // Linux makes the terminal the controlling one on open; BSD and macOS need asking.
             static_cast<void>(ioctl(fd, TIOCSCTTY, 0));
-            termios modes{};
-            if (!echo && tcgetattr(fd, &modes) == 0) {
-                modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-                static_cast<void>(tcsetattr(fd, TCSANOW, &modes));
-            }
-            if (dup2(fd, 0) < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
+            if (!set_modes(fd, echo) || dup2(fd, 0) < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0)
                 _exit(127);
             exec();
         }
@@ -67,6 +63,7 @@ class Conversation : public testing::Test {
 
     // The program between two pipes, which its standard library buffers fully.
     void start_on_pipes() {
+        started_ = std::chrono::steady_clock::now();
         int in[2], out[2];
         ASSERT_EQ(pipe(in), 0);
         ASSERT_EQ(pipe(out), 0);
@@ -91,13 +88,12 @@ class Conversation : public testing::Test {
         ASSERT_EQ(write(to_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 
-    // Reads what the program shows until it ends with `text`, and returns all it showed so far.
-    // Gives up after a few seconds, so that a prompt that never shows fails the test rather than
-    // hanging it.
-    std::string wait_for(const std::string &text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (shown_.size() < text.size() ||
-               shown_.compare(shown_.size() - text.size(), text.size(), text) != 0) {
+    // Reads what the program shows until it has shown `expected`, or something that `expected`
+    // does not start with, and returns all it has shown. Gives up at the run's deadline, so that a
+    // prompt that never shows fails the test rather than hanging it.
+    std::string shown_until(const std::string &expected) {
+        const auto deadline = started_ + run_deadline();
+        while (shown_.size() < expected.size() && expected.compare(0, shown_.size(), shown_) == 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             pollfd p{from_, POLLIN, 0};
@@ -112,13 +108,45 @@ class Conversation : public testing::Test {
         return shown_;
     }
 
+    // The program's exit status, once it has shown its last line: it ends at once then, and a few
+    // seconds are plenty even under an emulator. -1 if it ends by a signal, or not in time.
     int exit_status() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         int status = 0;
-        reaped_ = waitpid(pid_, &status, 0) == pid_;
+        while (!reaped_ && std::chrono::steady_clock::now() < deadline) {
+            reaped_ = waitpid(pid_, &status, WNOHANG) == pid_;
+            if (!reaped_)
+                usleep(1000);
+        }
+        if (!reaped_)
+            ADD_FAILURE() << "the program did not end after its last line";
         return reaped_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
   private:
+    // Sets every mode of the terminal that the dialogue relies on, rather than take the
+    // terminal's defaults, which an emulator may map wrongly (qemu-sparc64 gives back VMIN for
+    // VEOF, which share a slot there): lines edited by the terminal and ended by a line feed,
+    // ^D the end of file, the erase and kill keys and every other special key none of the bytes
+    // typed here, echo on or off as asked, and a line end shown as CR LF.
+    static bool set_modes(int fd, bool echo) {
+        termios modes{};
+        if (tcgetattr(fd, &modes) != 0)
+            return false;
+        modes.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | ICRNL | IXON);
+        modes.c_oflag |= static_cast<tcflag_t>(OPOST | ONLCR);
+        modes.c_lflag |= static_cast<tcflag_t>(ICANON);
+        modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | IEXTEN | ECHO);
+        if (echo)
+            modes.c_lflag |= static_cast<tcflag_t>(ECHO);
+        modes.c_cc[VEOF] = 0x04;   // ^D
+        modes.c_cc[VERASE] = 0x7f; // DEL
+        modes.c_cc[VKILL] = 0x15;  // ^U
+        modes.c_cc[VEOL] = _POSIX_VDISABLE;
+        modes.c_cc[VEOL2] = _POSIX_VDISABLE;
+        return tcsetattr(fd, TCSANOW, &modes) == 0;
+    }
+
     [[noreturn]] void exec() {
         close(to_);
         if (from_ != to_)
@@ -130,22 +158,24 @@ class Conversation : public testing::Test {
     int to_ = -1, from_ = -1;
     pid_t pid_ = -1;
     bool reaped_ = false;
+    std::chrono::steady_clock::time_point started_{};
     std::string shown_;
 };
 
 // The terminal echoes what is typed and shows each line end as CR LF.
 TEST_F(Conversation, AtATerminalEachQuestionShowsBeforeItsAnswerIsTyped) {
     ASSERT_NO_FATAL_FAILURE(start_on_terminal());
-    ASSERT_EQ(wait_for(first_prompt), first_prompt) << "the first question is not shown";
+    ASSERT_EQ(shown_until(first_prompt), first_prompt) << "the first question is not shown";
 
     // An empty line answers nothing: the same question stands, and the next line answers it.
     type("\n");
     type("40\n");
-    ASSERT_EQ(wait_for(second_prompt), first_prompt + "\r\n40\r\n" + second_prompt);
+    const std::string asked = first_prompt + "\r\n40\r\n" + second_prompt;
+    ASSERT_EQ(shown_until(asked), asked);
 
     type("12.5\n");
-    EXPECT_EQ(wait_for(result_text + "500\r\n"),
-              first_prompt + "\r\n40\r\n" + second_prompt + "12.5\r\n" + result_text + "500\r\n");
+    const std::string all = asked + "12.5\r\n" + result_text + "500\r\n";
+    EXPECT_EQ(shown_until(all), all);
     EXPECT_EQ(exit_status(), 0);
 }
 
@@ -154,10 +184,10 @@ TEST_F(Conversation, AtATerminalEachQuestionShowsBeforeItsAnswerIsTyped) {
 // over "40" without a line end, the second is the end of file.
 TEST_F(Conversation, AtATerminalAnEndOfFileEndsTheDialogue) {
     ASSERT_NO_FATAL_FAILURE(start_on_terminal(false)); // BSD terminals echo ^D as ^D\b\b
-    ASSERT_EQ(wait_for(first_prompt), first_prompt) << "the first question is not shown";
+    ASSERT_EQ(shown_until(first_prompt), first_prompt) << "the first question is not shown";
     type("40\x04\x04");
-    const std::string error = "earnings: pay per hour: no answer\r\n";
-    ASSERT_EQ(wait_for(error), prompts + error);
+    const std::string all = prompts + "earnings: pay per hour: no answer\r\n";
+    ASSERT_EQ(shown_until(all), all);
     EXPECT_EQ(exit_status(), 1);
 }
 
@@ -165,11 +195,12 @@ TEST_F(Conversation, AtATerminalAnEndOfFileEndsTheDialogue) {
 // before the program waits for its answer.
 TEST_F(Conversation, ThroughPipesEachQuestionShowsBeforeItsAnswerIsSent) {
     ASSERT_NO_FATAL_FAILURE(start_on_pipes());
-    ASSERT_EQ(wait_for(first_prompt), first_prompt) << "the first question is not shown";
+    ASSERT_EQ(shown_until(first_prompt), first_prompt) << "the first question is not shown";
     type("40\n");
-    ASSERT_EQ(wait_for(second_prompt), prompts);
+    ASSERT_EQ(shown_until(prompts), prompts);
     type("12.5\n");
-    EXPECT_EQ(wait_for("\n"), prompts + result_text + "500\n");
+    const std::string all = prompts + result_text + "500\n";
+    EXPECT_EQ(shown_until(all), all);
     EXPECT_EQ(exit_status(), 0);
 }
 

@@ -271,6 +271,57 @@ Expected model(std::string_view input) {
     return e;
 }
 
+// ---- The model, pinned -----------------------------------------------------------------------
+
+// The seeded cases check the model only through the six digits that the program prints, where a
+// product one unit off in its last place shows only near a six-digit boundary, at a subnormal tie
+// or at the edge of the range, which they do not reach. Here the model's product is compared bit
+// for bit with the double that the exact product rounds to, written out, in each of those places
+// and where the bits dropped are a hair above halfway, and the program's run with the model's on
+// the same answers.
+TEST(Model, RoundsTheExactProductOnceWhereOneUnitShows) {
+    const struct {
+        const char *name, *hours, *rate;
+        std::optional<double> product;
+    } pins[] = {
+        {"an exact product", "40", "12.5", 500.0},
+        // 19.13915 lies between these two doubles, so their neighbours print 19.1392 and 19.1391.
+        {"rounded down, just below a six-digit boundary", "48.893025764320186", "0.39144949",
+         0x1.3239f559b3d07p+4},
+        {"rounded up, just above it", "48.89302576432019", "0.39144949", 0x1.3239f559b3d08p+4},
+        // Its two bits past the 53 kept are 11: three quarters of a unit above the even double
+        // below, rounded up, where a tie would stay.
+        {"the last bit dropped counted", "1.794269062", "3", 0x1.587fe9b622cd7p+2},
+        // Three and five halves of the least double: ties, which go to the even two.
+        {"a subnormal tie rounded up to even", "1.5e-323", "0.5", 0x0.0000000000002p-1022},
+        {"a subnormal tie rounded down to even", "2.5e-323", "0.5", 0x0.0000000000002p-1022},
+        {"a fraction of a unit above the largest", "1.2644816653244333", "1.42168382837016e308",
+         0x1.fffffffffffffp+1023},
+        {"rounded past the largest", "1.7170712869520115", "1.0469531163458082e308", std::nullopt},
+    };
+    const auto bits = [](double value) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, &value, sizeof word);
+        return word;
+    };
+    for (const auto &pin : pins) {
+        SCOPED_TRACE(pin.name);
+        const std::optional<double> product =
+            earnings_test::product(*nearest(pin.hours), *nearest(pin.rate));
+        ASSERT_EQ(product.has_value(), pin.product.has_value());
+        if (product) {
+            EXPECT_EQ(bits(*product), bits(*pin.product))
+                << std::hexfloat << *product << " is not " << *pin.product;
+        }
+        const std::string input = std::string(pin.hours) + " " + pin.rate + "\n";
+        const Expected e = model(input);
+        const Result r = run(input);
+        EXPECT_EQ(r.out, e.out);
+        EXPECT_EQ(r.err, e.err);
+        EXPECT_EQ(r.status, e.status);
+    }
+}
+
 // ---- The generator --------------------------------------------------------------------------
 
 class Generator {

@@ -2,7 +2,6 @@
 // An answer of any length is read in constant memory: with an answer of 64 MiB streamed through a
 // pipe, the program's peak memory is a short run's, give or take a few pages.
 
-#include "memory.hpp"
 #include "process.hpp"
 
 #include <gtest/gtest.h>
@@ -18,9 +17,20 @@ namespace {
 constexpr long allowance_kib = 512;
 constexpr std::size_t answer_size = std::size_t{64} << 20;
 
+// The program, with `count` copies of `fill` between `head` and `tail` streamed to it, and its
+// peak memory measured.
+Result streamed(const std::string &head, char fill, std::size_t count, const std::string &tail) {
+    Invocation how{head};
+    how.in = Stdin::streamed;
+    how.fill = fill;
+    how.fill_count = count;
+    how.tail = tail;
+    how.peak = true;
+    return run(how);
+}
+
 TEST(Memory, AnAnswerOf64MiBTakesNoMoreThanAShortOne) {
-    Streamed shortest;
-    ASSERT_NO_FATAL_FAILURE(run_streamed("40 ", ' ', 0, "12.5\n", shortest));
+    const Result shortest = streamed("40 ", ' ', 0, "12.5\n");
     ASSERT_EQ(shortest.out, prompts + result_text + "500" + line_end);
     ASSERT_EQ(shortest.status, 0);
     ASSERT_GT(shortest.peak_kib, 0);
@@ -38,8 +48,7 @@ TEST(Memory, AnAnswerOf64MiBTakesNoMoreThanAShortOne) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Streamed r;
-        ASSERT_NO_FATAL_FAILURE(run_streamed(c.head, c.fill, answer_size, c.tail, r));
+        const Result r = streamed(c.head, c.fill, answer_size, c.tail);
         EXPECT_EQ(r.out, prompts + result_text + c.amount + line_end);
         EXPECT_EQ(r.status, 0);
         EXPECT_GT(r.peak_kib, 0) << "no peak was measured";

@@ -2,7 +2,9 @@
 // Runs the built program as a process, the way a shell script would, and captures what it did.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -17,14 +19,21 @@ enum class Stdin {
     closed,     // no descriptor 0 at all
     directory,  // a descriptor that cannot be read from
     stalled,    // a non-blocking pipe holding the input, whose writer stays: EAGAIN after it
+    // A pipe that the runner fills as the program reads it: `input`, then `fill_count` copies of
+    // `fill`, then `tail`. The input is made as it is sent, so that the test runner stays as small
+    // as a short run's.
+    streamed,
 };
 
 enum class Stdout {
     captured, // a regular file, read back after the run
-    full,     // /dev/full: every write fails with ENOSPC
-    closed,   // no descriptor 1 at all
-    widowed,  // a pipe whose reading end is closed: a write raises SIGPIPE
-    limited,  // a regular file that takes `room` bytes and no more: EFBIG after them
+    // A pipe that keeps each write apart (Linux's packet pipes, Windows' message pipes), so that
+    // Result::out_writes tells how the program cut up its output.
+    packets,
+    full,    // /dev/full: every write fails with ENOSPC
+    closed,  // no descriptor 1 at all
+    widowed, // a pipe whose reading end is closed: a write raises SIGPIPE
+    limited, // a regular file that takes `room` bytes and no more: EFBIG after them
     // A pipe whose reader leaves once the program has written `room` bytes to it, so that the
     // write after them fails with EPIPE, whether it had started or not (Linux only).
     deserted,
@@ -47,6 +56,12 @@ struct Invocation {
     std::size_t room = 0; // for Stdout::limited and Stdout::deserted
     Sigpipe sigpipe = Sigpipe::standard;
     bool err_widowed = false; // standard error a pipe whose reading end is closed
+    char fill = ' ';          // for Stdin::streamed
+    std::size_t fill_count = 0;
+    std::string tail{};
+    // Measure the program's peak memory, for Result::peak_kib. On POSIX systems the program runs
+    // under earnings_peak, whose peak it is; on Windows the peak is read before the tail is sent.
+    bool peak = false;
 };
 
 struct Result {
@@ -56,10 +71,30 @@ struct Result {
     // What each write(2) to standard error wrote, where the system can tell writes apart (Linux's
     // packet pipes, Windows' message pipes).
     std::optional<std::vector<std::string>> err_writes;
+    std::optional<std::vector<std::string>> out_writes; // the same, for Stdout::packets
+    long peak_kib = -1;                                 // for Invocation::peak
 };
 
+// Runs the program and waits for it to end, for at most run_deadline(). A run that takes longer
+// ends with the program killed and an exception that says what the runner waited for, which fails
+// the test. Any other failure to run it throws too.
 Result run(const Invocation &how);
 inline Result run(const std::string &input) { return run(Invocation{input}); }
+
+// How long a run of the program may take. A native run takes milliseconds, and under an emulator
+// or a sanitizer a hundred times that on a busy machine, which the deadline leaves room for. It is
+// short of CTest's limit on a test, so that the test, not CTest, says what it waited for.
+std::chrono::milliseconds run_deadline();
+
+// Descriptors as the system has them, for the tests that give the program one of their own:
+// POSIX calls in process.cpp, the C runtime's own names for them in process_windows.cpp. Offsets
+// are 64-bit everywhere; seek() fails where the system's are not.
+std::int64_t seek(int fd, std::int64_t offset, int whence);
+bool put(int fd, const std::string &text); // all of it, in one write
+void close_descriptor(int fd);
+// The reading end of a pipe that holds all of `text` before anyone reads it, its writing end
+// closed; or -1 where this system's pipes cannot be made to hold that much.
+int filled_pipe(const std::string &text);
 
 #ifndef _WIN32
 // For the tests that start the program themselves, on POSIX systems.

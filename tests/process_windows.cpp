@@ -5,15 +5,49 @@
 
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <fcntl.h>
 #include <io.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace earnings_test {
+
+// Under wine, which runs every test, a start costs a tenth of a second or more.
+std::chrono::milliseconds run_deadline() { return std::chrono::seconds(40); }
+
+// The C runtime's names for the POSIX calls, which take int counts.
+std::int64_t seek(int fd, std::int64_t offset, int whence) { return _lseeki64(fd, offset, whence); }
+
+bool put(int fd, const std::string &text) {
+    return _write(fd, text.data(), static_cast<unsigned int>(text.size())) ==
+           static_cast<int>(text.size());
+}
+
+void close_descriptor(int fd) { _close(fd); }
+
+// A write that a pipe cannot hold waits for a reader, and how much a pipe holds is the system's
+// choice: only a text far smaller than any pipe is written.
+int filled_pipe(const std::string &text) {
+    int ends[2];
+    if (text.size() > 4096 || _pipe(ends, 65536, _O_BINARY | _O_NOINHERIT) != 0)
+        return -1;
+    const bool filled = put(ends[1], text);
+    _close(ends[1]);
+    if (!filled) {
+        _close(ends[0]);
+        return -1;
+    }
+    return ends[0];
+}
+
 namespace {
 
 [[noreturn]] void fail(const std::string &what, DWORD error = GetLastError()) {
@@ -69,15 +103,55 @@ Handle temporary_file() {
                   "CreateFile");
 }
 
-void write_all(HANDLE handle, const std::string &text) {
-    for (std::size_t done = 0; done < text.size();) {
+// Writes all of `text`, or as much as a reader takes before it leaves; tells which.
+bool write_all(HANDLE handle, const char *text, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
         DWORD wrote = 0;
-        const DWORD size = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1 << 20));
-        if (!WriteFile(handle, text.data() + done, size, &wrote, nullptr))
-            fail("writing the input");
+        const DWORD part = static_cast<DWORD>(std::min<std::size_t>(size - done, 1 << 20));
+        if (!WriteFile(handle, text + done, part, &wrote, nullptr))
+            return false;
         done += wrote;
     }
+    return true;
 }
+
+// Ends the program once the run's deadline has passed, so that every wait for it, and every read
+// and write on its pipes, comes to an end; the runner then fails the test.
+class Watchdog {
+  public:
+    explicit Watchdog(HANDLE process)
+        : process_(process), thread_([this] {
+              const auto wait = static_cast<DWORD>(run_deadline().count());
+              if (WaitForSingleObject(process_, wait) == WAIT_TIMEOUT) {
+                  fired_ = true;
+                  TerminateProcess(process_, 1);
+              }
+          }) {}
+    Watchdog(const Watchdog &) = delete;
+    Watchdog &operator=(const Watchdog &) = delete;
+    ~Watchdog() {
+        if (thread_.joinable()) {
+            TerminateProcess(process_, 1);
+            thread_.join();
+        }
+    }
+    // Waits for the program to end; fails the test if the watchdog had to end it.
+    void wait(const char *waited_for) {
+        WaitForSingleObject(process_, INFINITE);
+        thread_.join();
+        if (fired_) {
+            const auto seconds =
+                std::chrono::duration_cast<std::chrono::seconds>(run_deadline()).count();
+            throw std::runtime_error(std::string(waited_for) + " within " +
+                                     std::to_string(seconds) + " s");
+        }
+    }
+
+  private:
+    HANDLE process_;
+    std::atomic<bool> fired_{false};
+    std::thread thread_;
+};
 
 void rewind(HANDLE handle) {
     if (SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
@@ -85,7 +159,8 @@ void rewind(HANDLE handle) {
 }
 
 // Standard error goes to a pipe in message mode, where each read returns what one write wrote, so
-// that the test sees how the program cut up its output. The reading end is this process's.
+// that the test sees how the program cut up its output, and so may standard output. The reading
+// end is this process's.
 std::pair<Handle, Handle> message_pipe() {
     static unsigned long made = 0;
     const std::wstring name = L"\\\\.\\pipe\\earnings-test-" +
@@ -187,14 +262,39 @@ std::string read_all(HANDLE file) {
     return text;
 }
 
+// Reads a message pipe to its end, once the program has closed it: all of it, and each message.
+void read_messages(HANDLE pipe, std::string &all, std::vector<std::string> &messages,
+                   const char *what) {
+    char buffer[65536];
+    bool whole = true; // the last read ended a message
+    for (;;) {
+        DWORD n = 0;
+        const bool read = ReadFile(pipe, buffer, sizeof buffer, &n, nullptr);
+        const DWORD error = read ? ERROR_SUCCESS : GetLastError();
+        if (!read && error != ERROR_MORE_DATA) {
+            if (error == ERROR_BROKEN_PIPE)
+                return;
+            fail(what, error);
+        }
+        all.append(buffer, n);
+        if (whole)
+            messages.emplace_back();
+        messages.back().append(buffer, n);
+        whole = read;
+    }
+}
+
 } // namespace
 
 Result run(const Invocation &how) {
     Handle in = temporary_file(), out = temporary_file();
-    write_all(in.get(), how.input);
+    if (how.in != Stdin::streamed && !write_all(in.get(), how.input.data(), how.input.size()))
+        fail("writing the input");
     rewind(in.get());
 
     Handle opened_in, opened_out; // where the program's stream is not one of the files
+    Handle stream_writer;         // for Stdin::streamed
+    Handle out_reader;            // for Stdout::packets
     HANDLE stdin_handle = nullptr, stdout_handle = nullptr;
     switch (how.in) {
     case Stdin::file: stdin_handle = in.get(); break;
@@ -209,9 +309,25 @@ Result run(const Invocation &how) {
         stdin_handle = opened_in.get();
         break;
     case Stdin::stalled: throw std::invalid_argument("Windows has no non-blocking pipes");
+    case Stdin::streamed: {
+        HANDLE reader = nullptr, writer = nullptr;
+        if (!CreatePipe(&reader, &writer, nullptr, 0))
+            fail("CreatePipe");
+        opened_in = Handle(reader, "CreatePipe");
+        stream_writer = Handle(writer, "CreatePipe");
+        stdin_handle = opened_in.get();
+        break;
+    }
     }
     switch (how.out) {
     case Stdout::captured: stdout_handle = out.get(); break;
+    case Stdout::packets: {
+        auto [reader, writer] = message_pipe();
+        out_reader = std::move(reader);
+        opened_out = std::move(writer);
+        stdout_handle = opened_out.get();
+        break;
+    }
     case Stdout::closed: break;
     case Stdout::widowed: {
         HANDLE reader = nullptr, writer = nullptr;
@@ -251,6 +367,7 @@ Result run(const Invocation &how) {
     }
     const Handle process_handle(process.hProcess, "CreateProcess"),
         thread(process.hThread, "CreateProcess");
+    Watchdog watchdog(process_handle.get());
     child_in.reset();
     child_out.reset();
     child_err.reset();
@@ -258,32 +375,47 @@ Result run(const Invocation &how) {
     opened_in.reset();
     opened_out.reset();
 
-    // Standard error is read while the program runs, so that however much it writes there, it
-    // never waits for the test; the pipe ends when the program does.
-    Result result{"", "", 0, std::vector<std::string>()};
-    char buffer[65536];
-    bool whole = true; // the last read ended a message
-    for (;;) {
-        DWORD n = 0;
-        const bool read = ReadFile(err_reader.get(), buffer, sizeof buffer, &n, nullptr);
-        const DWORD error = read ? ERROR_SUCCESS : GetLastError();
-        if (!read && error != ERROR_MORE_DATA) {
-            if (error == ERROR_BROKEN_PIPE)
-                break;
-            fail("reading standard error", error);
+    Result result{"", "", 0, std::vector<std::string>(), std::nullopt, -1};
+    // The streamed input goes out as the program takes it. The peak is read once the program has
+    // asked its first question, so that it has started, and before the tail goes, while it still
+    // waits for the end of its answers: wine keeps no figures for a process that has ended.
+    if (stream_writer.get() != nullptr) {
+        LARGE_INTEGER size{};
+        while (how.peak && WaitForSingleObject(process_handle.get(), 1) == WAIT_TIMEOUT &&
+               GetFileSizeEx(out.get(), &size) &&
+               size.QuadPart < static_cast<LONGLONG>(first_prompt.size())) {
         }
-        result.err.append(buffer, n);
-        if (whole)
-            result.err_writes->emplace_back();
-        result.err_writes->back().append(buffer, n);
-        whole = read;
+        bool taken = write_all(stream_writer.get(), how.input.data(), how.input.size());
+        const std::string block(65536, how.fill);
+        for (std::size_t left = how.fill_count; taken && left > 0;) {
+            const std::size_t n = std::min(left, block.size());
+            taken = write_all(stream_writer.get(), block.data(), n);
+            left -= n;
+        }
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        if (how.peak && taken &&
+            GetProcessMemoryInfo(process_handle.get(), &counters, sizeof counters))
+            result.peak_kib = static_cast<long>(counters.PeakWorkingSetSize / 1024);
+        if (taken)
+            write_all(stream_writer.get(), how.tail.data(), how.tail.size());
+        stream_writer.reset();
     }
+    // The program writes a few lines at most, which the pipes hold until they are read, so one
+    // can be read to its end before the other.
+    read_messages(err_reader.get(), result.err, *result.err_writes, "reading standard error");
+    if (how.out == Stdout::packets) {
+        result.out_writes.emplace();
+        read_messages(out_reader.get(), result.out, *result.out_writes, "reading standard output");
+    }
+    watchdog.wait(how.in == Stdin::streamed ? "the program did not take its input and end"
+                                            : "the program did not end");
 
     DWORD code = 0;
-    if (WaitForSingleObject(process_handle.get(), INFINITE) != WAIT_OBJECT_0 ||
-        !GetExitCodeProcess(process_handle.get(), &code))
+    if (!GetExitCodeProcess(process_handle.get(), &code))
         fail("waiting for the program");
-    result.out = read_all(out.get());
+    if (how.out != Stdout::packets)
+        result.out = read_all(out.get());
     result.status = static_cast<int>(code);
     return result;
 }

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // System calls that fail as no ordinary run makes them fail, by strace's fault injection: an
-// interrupted read or write is tried again, and a short write goes on from where it stopped.
+// interrupted read or write is tried again, a short write goes on from where it stopped, and the
+// longest reason the system gives for an error is written whole.
 
 #include "process.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -35,8 +39,8 @@ std::string no_injection() {
 #ifdef EARNINGS_CROSS_COMPILED
     return "the tests are cross-compiled: strace would trace an emulator, not the program";
 #else
-    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
-        return "strace is missing or cannot trace here";
+    if (std::system("timeout 60 strace -o /dev/null true >/dev/null 2>&1") != 0)
+        return "strace or timeout is missing, or strace cannot trace here";
     return "";
 #endif
 }
@@ -68,12 +72,15 @@ TEST_P(Injected, IsRetriedOrGoesOn) {
     const std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
     write_file(in, c.input);
     // strace counts the calls on the one file that -P names; LeakSanitizer, which cannot work
-    // under a tracer, is not wanted here.
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -P " +
+    // under a tracer, is not wanted here. timeout ends a run past the runner's deadline.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(run_deadline()).count();
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 timeout -s KILL " +
+                                std::to_string(seconds) + " strace -o /dev/null -P " +
                                 shell_word(dir + "/" + c.stream) + " -e inject=" + c.fault + " " +
                                 shell_word(EARNINGS_PROGRAM) + " <" + shell_word(in) + " >" +
                                 shell_word(out) + " 2>" + shell_word(err);
     const int status = std::system(command.c_str());
+    ASSERT_NE(exit_status(status), 128 + 9) << "the program did not end within " << seconds << " s";
     EXPECT_EQ(file_text(out), c.out);
     EXPECT_EQ(file_text(err), c.err);
     EXPECT_EQ(exit_status(status), c.status);
@@ -83,6 +90,21 @@ TEST_P(Injected, IsRetriedOrGoesOn) {
 
 const std::string earned = prompts + result_text + "500\n";
 const std::string not_a_number = "earnings: hours worked: not a number\n";
+
+// The error whose reason, as the C library gives it, is the longest, and so makes the longest
+// diagnostic: "Invalid or incomplete multibyte or wide character" in glibc, 72 bytes with the rest
+// of the line, where every other test's line is shorter than 64.
+int longest_reason() {
+    int longest = EINTR;
+    for (int error = 1; error < 256; ++error) {
+        const std::string reason = std::strerror(error);
+        if (reason.rfind("Unknown error", 0) != 0 &&
+            reason.size() > std::strlen(std::strerror(longest)))
+            longest = error;
+    }
+    return longest;
+}
+const int longest = longest_reason();
 
 const Injection injections[] = {
     {"FirstReadInterrupted", "40 12.5", "in", "read:error=EINTR:when=1", earned, "", 0},
@@ -102,6 +124,8 @@ const Injection injections[] = {
      not_a_number.substr(9), 1},
     {"DiagnosticShortTwice", "forty", "err", "write:retval=1:when=1..2", first_prompt,
      not_a_number.substr(2), 1},
+    {"LongestReason", "40 12.5", "in", "read:error=" + std::to_string(longest) + ":when=1",
+     first_prompt, std::string("earnings: read error: ") + std::strerror(longest) + "\n", 1},
 };
 std::string injection_name(const testing::TestParamInfo<Injection> &info) {
     return info.param.name;
