@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The dialogue as a script sees it, the test that the tables of answers_test.cpp, exact_test.cpp
-// and streams_test.cpp fill with rows: standard input from a file, standard output and standard
-// error compared whole, byte for byte, and the exit status.
+// The dialogue as a script sees it, the test that the tables of answers_test.cpp and
+// exact_test.cpp fill with rows: standard input from a file, standard output and standard error
+// compared whole, byte for byte, and the exit status.
 #pragma once
 
 #include "process.hpp"

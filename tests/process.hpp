@@ -124,8 +124,7 @@ inline const std::string first_prompt = "How many hours did you work? ";
 inline const std::string second_prompt = "How much do you get per hour? ";
 // What a run that reads both answers writes before its result.
 inline const std::string prompts = first_prompt + second_prompt;
-// What the result line says before the amount. tests/expected_output.cmake reads these texts from
-// here for the tests written in CMake.
+// What the result line says before the amount.
 inline const std::string result_text = "You earned $";
 
 } // namespace earnings_test
