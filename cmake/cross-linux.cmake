@@ -15,6 +15,7 @@ elseif(qemu MATCHES "^powerpc")
     string(REPLACE powerpc ppc qemu ${qemu})
 endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${qemu} -L /usr/${EARNINGS_TRIPLE})
+unset(qemu)
 
 # Libraries and packages, GoogleTest's among them, are the target's; programs are the host's.
 set(CMAKE_FIND_ROOT_PATH /usr/${EARNINGS_TRIPLE})

@@ -12,21 +12,37 @@
 # completion (-mieee) for subnormals and infinities, and code built for a floating-point ABI that
 # the C library was not built for, such as -msoft-float's, gets every number wrong, yet links.
 #
-# The proof multiplies and prints the pairs of the RoundedOnce tests, where a second rounding
-# shows in the six digits, reading and printing them as the program does, and linked with <link
-# options>, as the program is. It runs under CMAKE_CROSSCOMPILING_EMULATOR where the build
-# cross-compiles; with none, it cannot run, and configure says so. It is not cached, since a flag
-# given since may change the arithmetic.
+# The proof multiplies the pairs of tests/rounded_once.inc, where a second rounding shows in the
+# six digits, converting them with strtod and printing the products with std::to_chars, as the
+# program does, linked with <link options>. It runs under CMAKE_CROSSCOMPILING_EMULATOR where the
+# build cross-compiles; with none, only excess precision is seen, and configure says that the
+# rest was not proved. Its result is not cached, since a flag given since may change the
+# arithmetic.
 
 include(CheckCXXSourceCompiles)
 
 function(earnings_double_arithmetic target)
     set(CMAKE_REQUIRED_QUIET ON)
+    set(CMAKE_CXX_STANDARD 17)
+    check_cxx_source_compiles([[
+        #include <charconv>
+        int main() {
+            char text[16];
+            return std::to_chars(text, text + sizeof text, 0.5, std::chars_format::general, 6).ec
+                   != std::errc();
+        }
+    ]] EARNINGS_TO_CHARS)
+    if(NOT EARNINGS_TO_CHARS)
+        unset(EARNINGS_TO_CHARS CACHE)
+        message(FATAL_ERROR "earnings: the C++ library has no std::to_chars for a double in the "
+            "general format, which the program prints with: it needs GCC 11's libstdc++, LLVM 14's "
+            "libc++, Visual Studio 2019 16.4 or macOS 13.3, or newer")
+    endif()
+
     set(x86 OFF)
     set(help "")
     if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86|AMD64|amd64|x86_64)$")
-        set(x86 ON)
-        set(help "; a processor with SSE2, -msse2 -mfpmath=sse, computes in doubles")
+        set(x86 ON) # where SSE2, below, is what helps
     elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^alpha")
         set(help "; -mieee gives IEEE subnormals and infinities")
     elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^m68k")
@@ -56,7 +72,6 @@ function(earnings_double_arithmetic target)
         message(STATUS "earnings: double arithmetic here has excess precision; using SSE2 "
             "(-msse2 -mfpmath=sse), so the program needs a processor with SSE2")
         target_compile_options(${target} INTERFACE ${flags})
-        set(help "")
     elseif(NOT EARNINGS_IN_DOUBLES)
         message(FATAL_ERROR "earnings: double products round twice here: double arithmetic has "
             "excess precision (FLT_EVAL_METHOD is not 0)${help}")
@@ -64,9 +79,9 @@ function(earnings_double_arithmetic target)
 
     set(run "")
     if(CMAKE_CROSSCOMPILING)
-        list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 emulator)
         unset(runner)
-        if(emulator)
+        if(CMAKE_CROSSCOMPILING_EMULATOR)
+            list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 emulator)
             find_program(runner "${emulator}" NO_CACHE NO_CMAKE_FIND_ROOT_PATH)
         endif()
         if(NOT runner)
@@ -78,9 +93,12 @@ function(earnings_double_arithmetic target)
         set(run ${CMAKE_CROSSCOMPILING_EMULATOR})
     endif()
 
-    # The pairs of the RoundedOnce tests, and one whose product is exact: where that is wrong
-    # too, the numbers themselves are, not their rounding.
+    # The pairs, and one whose product is exact: where that is wrong too, the numbers themselves
+    # are, not their rounding. The proof says "proved" at its end, so that an emulator that runs
+    # nothing, yet exits 0, proves nothing.
     set(dir "${CMAKE_BINARY_DIR}${CMAKE_FILES_DIRECTORY}/earnings_rounding")
+    set(pairs "${PROJECT_SOURCE_DIR}/tests/rounded_once.inc")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${pairs}")
     file(WRITE "${dir}/proof.cpp" [[
         #include <charconv>
         #include <cstdio>
@@ -91,12 +109,8 @@ function(earnings_double_arithmetic target)
         };
         const Pair pairs[] = {
             {"40", "12.5", "500"},
-            {"1.2644816653244333", "1.42168382837016e308", "1.79769e+308"},
-            {"1.7170712869520115", "1.0469531163458082e308", "inf"},
-            {"9.876047406171688e-151", "3.074138133234555e-171", "3.0385e-321"},
-            {"2.2322230235326324e-151", "2.663748194071289e-170", "5.94361e-321"},
-            {"94.52603705384823", "0.20247490105924026", "19.1391"},
-            {"77.97172568850677", "0.000472743801352512", "0.0368607"},
+        #define ROUNDED_ONCE(name, hours, rate, earned) {hours, rate, earned},
+        #include "rounded_once.inc"
         };
         int main() {
             int wrong = 0;
@@ -110,6 +124,8 @@ function(earnings_double_arithmetic target)
                     ++wrong;
                 }
             }
+            if (wrong == 0)
+                std::printf("proved");
             return wrong;
         }
     ]])
@@ -117,6 +133,7 @@ function(earnings_double_arithmetic target)
     set(proof "${dir}/proof${CMAKE_EXECUTABLE_SUFFIX}")
     file(REMOVE "${proof}")
     try_compile(compiled "${dir}/build" "${dir}/proof.cpp"
+        CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${PROJECT_SOURCE_DIR}/tests"
         COMPILE_DEFINITIONS ${flags}
         LINK_OPTIONS ${ARGN}
         CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF
@@ -128,7 +145,7 @@ function(earnings_double_arithmetic target)
     # An emulator that cannot run the proof may spin rather than fail; wine's first run in a new
     # prefix takes some seconds to make it.
     execute_process(COMMAND ${run} "${proof}" TIMEOUT 120
-        RESULT_VARIABLE ran OUTPUT_VARIABLE said ERROR_VARIABLE said)
+        RESULT_VARIABLE ran OUTPUT_VARIABLE said ERROR_VARIABLE complained)
     string(REGEX REPLACE "[; \n]+$" "" said "${said}")
     if(said MATCHES "^40 \\* 12.5 = ")
         message(FATAL_ERROR "earnings: double products are wrong here, not merely rounded twice: "
@@ -136,8 +153,9 @@ function(earnings_double_arithmetic target)
             "-msoft-float may be, gets every number wrong")
     elseif(said MATCHES ", not ")
         message(FATAL_ERROR "earnings: double products round twice here: ${said}${help}")
-    elseif(NOT ran EQUAL 0)
-        if(said MATCHES "Floating-point exception")
+    elseif(NOT ran EQUAL 0 OR NOT said STREQUAL "proved")
+        string(STRIP "${said}\n${complained}" said)
+        if("${ran} ${said}" MATCHES "Floating.point exception")
             set(said "${said}${help}")
         endif()
         set(under "")

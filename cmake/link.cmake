@@ -33,9 +33,13 @@ function(earnings_link_options target)
             # The static C and C++ libraries are packages of their own on many systems
             # (glibc-static and libstdc++-static on Fedora), so a test link decides.
             set(CMAKE_REQUIRED_LINK_OPTIONS ${static_option})
+            set(CMAKE_CXX_STANDARD 17)
             check_cxx_source_compiles([[
-                #include <iostream>
-                int main() { std::cout << 0.5 << std::endl; }
+                #include <charconv>
+                int main() {
+                    char text[16];
+                    return std::to_chars(text, text + sizeof text, 0.5).ec != std::errc();
+                }
             ]] ${static_works})
             set(static ${${static_works}})
             # A failure is not cached, so that the next configure sees libraries installed since.
@@ -79,17 +83,20 @@ function(earnings_link_options target)
     # GNU ld links a static program's relocations of the C library's indirect functions
     # (.rela.plt) to its symbol table, and LLVM's strip, which CMake picks for Clang, will not
     # remove a table that a section links to: the GNU strip of the same binutils does.
+    # The host's own strip need not know a cross build's target.
     if(static AND CMAKE_STRIP MATCHES "llvm-strip[^/]*$")
-        set(names strip)
-        foreach(triple IN ITEMS "${CMAKE_LIBRARY_ARCHITECTURE}" "${CMAKE_CXX_COMPILER_TARGET}")
+        set(names "")
+        foreach(triple IN ITEMS "${CMAKE_CXX_COMPILER_TARGET}" "${CMAKE_LIBRARY_ARCHITECTURE}")
             if(triple)
-                list(PREPEND names ${triple}-strip)
+                list(APPEND names ${triple}-strip)
             endif()
         endforeach()
-        find_program(EARNINGS_GNU_STRIP NAMES ${names})
-        mark_as_advanced(EARNINGS_GNU_STRIP)
-        if(EARNINGS_GNU_STRIP)
-            set(CMAKE_STRIP "${EARNINGS_GNU_STRIP}" PARENT_SCOPE)
+        if(NOT CMAKE_CROSSCOMPILING)
+            list(APPEND names strip)
+        endif()
+        find_program(gnu_strip NAMES ${names} NO_CACHE)
+        if(gnu_strip)
+            set(CMAKE_STRIP "${gnu_strip}" PARENT_SCOPE)
         endif()
     endif()
     set(EARNINGS_LINKS_STATICALLY ${static} PARENT_SCOPE)

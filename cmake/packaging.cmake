@@ -73,6 +73,8 @@ else()
     endif()
     # For cpack_deb.cmake, which refuses a .deb that `cpack -G DEB` asks for all the same.
     set(CPACK_EARNINGS_NO_DEB "${no_deb}")
+    unset(no_deb)
+    unset(triple)
 endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -108,7 +110,7 @@ endif()
 set(CPACK_SOURCE_OUTPUT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CMakeFiles/CPackSourceConfig.cmake")
 include(CPack)
 find_package(Git QUIET)
-if(GIT_FOUND)
+if(GIT_FOUND AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
     add_custom_target(package_source
         COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} archive --format=tar.gz
             --prefix=earnings-${PROJECT_VERSION}/

@@ -14,18 +14,19 @@
 #include <initializer_list>
 #include <limits>
 #include <string_view>
+#include <system_error>
 #ifdef _WIN32
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
-#include <system_error>
 #else
 #include <unistd.h>
 #endif
 
 // The product is rounded once, to a double, only where double arithmetic is done in doubles: x87's
-// wider registers round it twice. The build proves that products round once before it compiles
-// this, and says what would help where they do not (cmake/double_arithmetic.cmake).
+// wider registers round it twice. Where it can run the target's programs, the build proves that
+// products round once before it compiles this, and says what would help where they do not
+// (cmake/double_arithmetic.cmake).
 #if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
 #error "double arithmetic has excess precision here, which rounds the product twice"
 #endif
@@ -390,21 +391,21 @@ int main() {
     const double hours = ask("How many hours did you work? ", "hours worked");
     const double rate = ask("How much do you get per hour? ", "pay per hour");
 
+    // The stream's default format, printf's %g: six significant digits, in fixed notation where
+    // the rounded amount is from 1e-4 to below 1e6, trailing zeros dropped. The C++ standard
+    // defines to_chars in the general format as that, in the C locale, so it writes the same bytes
+    // on every system, where the C runtimes' printf differ, and without the stream library, whose
+    // locales would cost more than all the rest of a run. The longest amount of a finite double is
+    // a sign, six digits, a period and an exponent of three digits.
     const double earnings = hours * rate;
-    if (!std::isfinite(earnings))
-        fail("amount earned", "out of range");
-
-    // The stream's default format, printf's %g: six significant digits, fixed notation from 1e-4
-    // up to 1e6, trailing zeros dropped. The C++ standard defines to_chars in the general format as
-    // that, in the C locale, so it writes the same bytes on every system, where the C runtimes'
-    // printf differ, and without the stream library, whose locales would cost more than all the
-    // rest of a run.
     constexpr std::string_view text = "You earned $";
-    constexpr std::size_t longest = sizeof "-2.22507e-308" - 1; // of any finite double so
+    constexpr std::size_t longest = sizeof "-2.22507e-308" - 1;
     std::array<char, text.size() + longest + 1> line{};
     char *const amount = std::copy(text.begin(), text.end(), line.data());
-    char *const end =
-        std::to_chars(amount, amount + longest, earnings, std::chars_format::general, 6).ptr;
+    const auto [end, error] =
+        std::to_chars(amount, amount + longest, earnings, std::chars_format::general, 6);
+    if (!std::isfinite(earnings) || error != std::errc())
+        fail("amount earned", "out of range");
     *end = '\n';
     say(std::string_view(line.data(), static_cast<std::size_t>(end + 1 - line.data())));
     input.give_back();

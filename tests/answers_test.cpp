@@ -174,9 +174,8 @@ TEST(Arguments, AreIgnored) {
 }
 
 // Answers and result keep the classic locale's period whatever the environment asks for. In the
-// German locale, built here for the test, 1,5 is one and a half. Only a dynamically linked build
-// can fail this: linked statically, the C++ library's numpunct keeps the period even in a named
-// locale.
+// German locale, built here for the test, 1,5 is one and a half: a program that took its locale
+// from the environment, with setlocale, would read and write the comma.
 TEST(Locale, IsTheClassicOneWhateverTheEnvironmentSays) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows' C runtime takes no locale from the environment";
@@ -191,7 +190,7 @@ TEST(Locale, IsTheClassicOneWhateverTheEnvironmentSays) {
         }
     } removed{locales};
     const std::string build =
-        "timeout 60 localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
+        "timeout 30 localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8' >/dev/null 2>&1";
     if (std::system(build.c_str()) != 0)
         GTEST_SKIP() << "cannot build the de_DE.UTF-8 locale: " << build;
 

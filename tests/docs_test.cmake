@@ -31,7 +31,7 @@ endforeach()
 string(APPEND function " \"$@\"; }\n")
 
 set(failures 0)
-set(checked 0)
+set(sessions "") # where examples were found and run
 
 # Runs `command` in the shell with `input` on standard input; sets <prefix>_out, _err, _status.
 function(run_shell prefix command input)
@@ -109,8 +109,6 @@ function(check_example where command shown)
         failed("${where}: $ ${command}: status and standard error" "0 and nothing"
             "${example_status} and ${example_err}")
     endif()
-    math(EXPR checked "${checked} + 1")
-    set(checked ${checked} PARENT_SCOPE)
     set(failures ${failures} PARENT_SCOPE)
 endfunction()
 
@@ -124,6 +122,7 @@ function(check_sessions where lines)
             if(NOT command STREQUAL "")
                 string(REPLACE ";" "\n" shown "${shown}")
                 check_example("${where}" "${command}" "${shown}")
+                list(APPEND sessions "${where}")
             endif()
             set(command "${next}")
             set(shown "")
@@ -131,17 +130,17 @@ function(check_sessions where lines)
             list(APPEND shown "${line}")
         endif()
     endforeach()
-    set(checked ${checked} PARENT_SCOPE)
+    set(sessions "${sessions}" PARENT_SCOPE)
     set(failures ${failures} PARENT_SCOPE)
 endfunction()
 
-# README.md: each fenced block that starts with "$ ".
+# README.md: each fenced block, with an info string or not, that starts with "$ ".
 file(READ "${SOURCE_DIR}/README.md" readme)
 split_lines("${readme}" lines)
 set(block "")
 set(in_block OFF)
 foreach(line IN LISTS lines)
-    if(line STREQUAL "```")
+    if(line MATCHES "^```")
         if(in_block AND block)
             list(GET block 0 first)
             if(first MATCHES "^\\$ ")
@@ -215,7 +214,6 @@ else()
         failed("earnings.1 DESCRIPTION: the questions and the result text" "${expected}"
             "${description_out}")
     endif()
-    math(EXPR checked "${checked} + 1")
 endif()
 
 # What provokes each diagnostic, with status 1: "not a number" as each of the manual's kinds of it
@@ -264,7 +262,6 @@ while(provocations)
         failed("earnings.1 DIAGNOSTICS: `${command}` writes the line the manual lists, status 1"
             "${diagnostic}\n status 1" "${diagnostic_err} status ${diagnostic_status}")
     endif()
-    math(EXPR checked "${checked} + 1")
 endwhile()
 foreach(diagnostic IN LISTS diagnostics)
     if(NOT diagnostic IN_LIST provoked)
@@ -280,10 +277,15 @@ foreach(quote IN LISTS quoted)
         failed("README.md quotes a diagnostic that earnings.1 DIAGNOSTICS does not list" "${quote}"
             "")
     endif()
-    math(EXPR checked "${checked} + 1")
+endforeach()
+
+# A document whose examples are no longer found has not been tried.
+foreach(where IN ITEMS "README.md" "earnings.1 EXAMPLES")
+    if(NOT where IN_LIST sessions)
+        failed("${where}: no example found to run" "a \"$ \" line and what it shows" "")
+    endif()
 endforeach()
 
 if(failures GREATER 0)
-    message(FATAL_ERROR "docs: ${failures} of ${checked} checks failed")
+    message(FATAL_ERROR "docs: ${failures} failed")
 endif()
-message("docs: ${checked} checks passed")

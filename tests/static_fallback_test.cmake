@@ -20,13 +20,16 @@ if(NOT status EQUAL 0)
 elseif(NOT said MATCHES "earnings: [^\n]*(static PIE|static linking)[^\n]*; linking dynamically")
     message(FATAL_ERROR "configure did not say it links dynamically:\n${out}")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${dir}"
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${dir}" --config "${CONFIG}"
     OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "the build failed:\n${out}")
 endif()
 
 set(program "${dir}/earnings")
+if(NOT EXISTS "${program}") # a multi-configuration generator's
+    set(program "${dir}/${CONFIG}/earnings")
+endif()
 # readelf reads the program of any target; file(GET_RUNTIME_DEPENDENCIES) only the host's.
 if(READELF)
     execute_process(COMMAND "${READELF}" --dynamic "${program}" OUTPUT_VARIABLE dynamic
