@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
-#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -23,12 +22,18 @@
 #include <unistd.h>
 #endif
 
-// The product is rounded once, to a double, only where double arithmetic is done in doubles: x87's
-// wider registers round it twice. Where it can run the target's programs, the build proves that
-// products round once before it compiles this, and says what would help where they do not
-// (cmake/double_arithmetic.cmake).
+// The product is rounded once, to a double, only where double arithmetic is done in doubles;
+// cmake/double_arithmetic.cmake says what that takes.
 #if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
 #error "double arithmetic has excess precision here, which rounds the product twice"
+#endif
+// These flags give up the answers' and the product's exact value: fast math flushes subnormal
+// products to zero, and finite math takes every value to be finite, which drops the range checks.
+#ifdef __FAST_MATH__
+#error "built with -ffast-math, -Ofast or -ffp-model=fast, which flush subnormal products to zero"
+#endif
+#if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
+#error "built with -ffinite-math-only, which takes answers and products out of range for finite"
 #endif
 
 namespace {
@@ -174,7 +179,7 @@ Input input;
 #ifdef SIGPIPE
 bool sigpipe_ends_run = false;
 
-void hold_sigpipe() { sigpipe_ends_run = std::signal(SIGPIPE, SIG_IGN) == SIG_DFL; }
+void ignore_sigpipe() { sigpipe_ends_run = std::signal(SIGPIPE, SIG_IGN) == SIG_DFL; }
 
 void end_if_pipe_broken(int error) {
     if (error != EPIPE || !sigpipe_ends_run)
@@ -185,7 +190,7 @@ void end_if_pipe_broken(int error) {
         static_cast<void>(std::raise(SIGPIPE));
 }
 #else
-void hold_sigpipe() {}
+void ignore_sigpipe() {}
 void end_if_pipe_broken(int) {}
 #endif
 
@@ -253,9 +258,12 @@ class Decimal {
   public:
     void negate() { negative_ = true; }
 
-    // Takes a run of digits, before the period or after it.
+    // Takes a run of digits, each by this rule: a zero before the first nonzero digit is no
+    // significant digit, and after the period moves the point one place left; any other digit is
+    // kept while fewer than 768 are, or else noted if it is not zero; and every digit but those
+    // leading zeros moves the point one place right if it stands before the period.
     void digits(const char *first, const char *last, bool after_point) {
-        if (kept_ == 0) { // leading zeros: only their places count
+        if (kept_ == 0) {
             const char *const nonzero = std::find_if(first, last, is_nonzero);
             if (after_point)
                 point_ = std::max(point_ - (nonzero - first), -count_limit);
@@ -311,11 +319,18 @@ class Decimal {
     bool negative_ = false;
 };
 
+// Whether a double is an infinity or not a number, told by its exponent's bits: a compiler told
+// that no value is infinite (-fno-honor-infinities) folds std::isinf and std::isfinite away.
+bool out_of_range(double value) {
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits >> 52 & 0x7ff) == 0x7ff;
+}
+
 bool is_space(int byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
 bool is_digit(int byte) { return byte >= '0' && byte <= '9'; }
 
-// Takes the run of digits that stands next in the input into `number`, and tells whether there
-// was any.
 bool take_digits(Decimal &number, bool after_point) {
     bool any = false;
     input.take_while(is_digit, [&](const char *first, const char *last) {
@@ -325,13 +340,28 @@ bool take_digits(Decimal &number, bool after_point) {
     return any;
 }
 
-// Takes a sign, if one stands next, and tells whether it was a minus.
+// Returns true for a minus.
 bool take_sign() {
     const int byte = input.peek();
     if (byte != '+' && byte != '-')
         return false;
     input.take();
     return byte == '-';
+}
+
+// Takes an exponent after its e, and tells whether it had digits. Its value saturates, as any
+// count does.
+bool take_exponent(Decimal &number) {
+    const bool negative = take_sign();
+    if (!is_digit(input.peek()))
+        return false;
+    std::int64_t exponent = 0;
+    input.take_while(is_digit, [&](const char *first, const char *last) {
+        for (const char *digit = first; digit != last; ++digit)
+            exponent = std::min(exponent * 10 + (*digit - '0'), count_limit);
+    });
+    number.scale(negative ? -exponent : exponent);
+    return true;
 }
 
 // Reads one answer: white space, then a number ended by white space or the end of the input,
@@ -353,27 +383,17 @@ double read_answer(const char *what) {
     }
     if (!digits)
         fail(what, "not a number");
-
-    int byte = input.peek();
-    if (byte == 'e' || byte == 'E') {
+    if (input.peek() == 'e' || input.peek() == 'E') {
         input.take();
-        const bool negative = take_sign();
-        byte = input.peek();
-        if (!is_digit(byte))
+        if (!take_exponent(number))
             fail(what, "not a number");
-        constexpr std::int64_t decimal = 10;
-        std::int64_t exponent = 0;
-        byte = input.take_while(is_digit, [&](const char *first, const char *last) {
-            for (const char *digit = first; digit != last; ++digit)
-                exponent = std::min(exponent * decimal + (*digit - '0'), count_limit);
-        });
-        number.scale(negative ? -exponent : exponent);
     }
-    if (byte != Input::end && !is_space(byte))
+    const int after = input.peek();
+    if (after != Input::end && !is_space(after))
         fail(what, "not a number");
 
     const double value = number.value();
-    if (std::isinf(value))
+    if (out_of_range(value))
         fail(what, "out of range");
     return value;
 }
@@ -383,31 +403,33 @@ double ask(const char *prompt, const char *what) {
     return read_answer(what);
 }
 
+// The amount as printf's %g writes it: six significant digits, fixed notation from 1e-4 to below
+// 1e6, trailing zeros dropped. to_chars is defined so, whatever the locale or the C runtime.
+void say_earned(double amount) {
+    constexpr std::string_view text = "You earned $";
+    // Room for the longest amount: a sign, six digits, a period and a three-digit exponent.
+    constexpr std::size_t longest = sizeof "-2.22507e-308" - 1;
+    std::array<char, text.size() + longest + 1> line{};
+    char *const start = std::copy(text.begin(), text.end(), line.data());
+    const auto [end, error] =
+        std::to_chars(start, start + longest, amount, std::chars_format::general, 6);
+    if (error != std::errc()) // the room was short after all: never write a cut amount
+        std::abort();
+    *end = '\n';
+    say(std::string_view(line.data(), static_cast<std::size_t>(end + 1 - line.data())));
+}
+
 } // namespace
 
 int main() {
     sys::start();
-    hold_sigpipe();
+    ignore_sigpipe();
     const double hours = ask("How many hours did you work? ", "hours worked");
     const double rate = ask("How much do you get per hour? ", "pay per hour");
-
-    // The stream's default format, printf's %g: six significant digits, in fixed notation where
-    // the rounded amount is from 1e-4 to below 1e6, trailing zeros dropped. The C++ standard
-    // defines to_chars in the general format as that, in the C locale, so it writes the same bytes
-    // on every system, where the C runtimes' printf differ, and without the stream library, whose
-    // locales would cost more than all the rest of a run. The longest amount of a finite double is
-    // a sign, six digits, a period and an exponent of three digits.
     const double earnings = hours * rate;
-    constexpr std::string_view text = "You earned $";
-    constexpr std::size_t longest = sizeof "-2.22507e-308" - 1;
-    std::array<char, text.size() + longest + 1> line{};
-    char *const amount = std::copy(text.begin(), text.end(), line.data());
-    const auto [end, error] =
-        std::to_chars(amount, amount + longest, earnings, std::chars_format::general, 6);
-    if (!std::isfinite(earnings) || error != std::errc())
+    if (out_of_range(earnings))
         fail("amount earned", "out of range");
-    *end = '\n';
-    say(std::string_view(line.data(), static_cast<std::size_t>(end + 1 - line.data())));
+    say_earned(earnings);
     input.give_back();
     return 0;
 }

@@ -146,17 +146,21 @@ const Case block_edges[] = {
 INSTANTIATE_TEST_SUITE_P(BlockEdges, Dialogue, testing::ValuesIn(block_edges), case_name<Case>);
 
 // The product is the exact product rounded once to a double, ties to even, where rounding it
-// twice would change the result (rounded_once.inc): an amount past the largest double is out of
-// range, never inf.
-Case rounded_once_case(const char *name, const char *hours, const char *rate, const char *amount) {
-    const std::string input = std::string(hours) + " " + rate + "\n";
-    return std::string(amount) == "inf" ? product_too_large(name, input)
-                                        : earned(name, input, amount);
-}
+// twice, first to a wider format and then to a double, as x87 arithmetic rounds, would change the
+// result: a product a fraction of a unit above the largest double is the largest, and one that
+// rounds past it is out of range, never inf; near the least double, and where a product lies a
+// hair from halfway between two six-digit results, a second rounding moves it one unit and the six
+// digits with it.
 const Case rounded_once[] = {
-#define ROUNDED_ONCE(name, hours, rate, amount) rounded_once_case(#name, hours, rate, amount),
-#include "rounded_once.inc"
-#undef ROUNDED_ONCE
+    earned("AFractionAboveTheLargestIsTheLargest", "1.2644816653244333 1.42168382837016e308\n",
+           "1.79769e+308"),
+    product_too_large("RoundingPastTheLargestIsOutOfRange",
+                      "1.7170712869520115 1.0469531163458082e308\n"),
+    earned("SubnormalRoundedUp", "9.876047406171688e-151 3.074138133234555e-171\n", "3.0385e-321"),
+    earned("SubnormalRoundedDown", "2.2322230235326324e-151 2.663748194071289e-170\n",
+           "5.94361e-321"),
+    earned("SixDigitsRoundedDown", "94.52603705384823 0.20247490105924026\n", "19.1391"),
+    earned("SixDigitsRoundedUp", "77.97172568850677 0.000472743801352512\n", "0.0368607"),
 };
 INSTANTIATE_TEST_SUITE_P(RoundedOnce, Dialogue, testing::ValuesIn(rounded_once), case_name<Case>);
 
