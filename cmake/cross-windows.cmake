@@ -26,8 +26,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # On Linux, wine runs without address space randomization (setarch -R). Laid out at random, a
 # new process sometimes already holds something where wine maps the data that every Windows
 # process shares, and it dies before the program starts: "wine: failed to map the shared user
-# data", status 1, or from another program's CreateProcess, Windows error 1359. Here that was 5
-# starts in 36000, and none in 24000 without randomization.
+# data", status 1, or from another program's CreateProcess, Windows error 1359.
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL AMD64)
     find_program(EARNINGS_WINE NAMES wine64 wine PATHS /usr/lib/wine)
     find_program(EARNINGS_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine)

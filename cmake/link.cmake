@@ -60,8 +60,8 @@ function(earnings_link_options target)
     endif()
     if(static)
         # A run is all start-up, and most of that is the dynamic loader finding and relocating the
-        # C++ runtime: linked in, a run costs a twentieth of the instructions. The link options
-        # come after the link flags, so -static-pie wins over their -pie.
+        # C++ runtime (bench/README.md has the figures). The link options come after the link
+        # flags, so -static-pie wins over their -pie.
         target_link_options(${target} PRIVATE ${static_option})
         if(pie)
             set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
