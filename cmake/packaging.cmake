@@ -20,7 +20,8 @@ set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 # The packages land in the build tree, wherever cpack is run from, unless cpack -B says otherwise.
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}")
-# Directories in the packages are 0755 whatever the umask of whoever runs cpack.
+# Directories in the packages are 0755 whatever the umask of whoever runs cpack, which
+# cpack_modes.cmake sees to.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # cpack installs the default component, which is all there is, rather than everything: an install
@@ -173,10 +174,12 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "\
 
 # Before each generator, cpack_project.cmake sets SOURCE_DATE_EPOCH, the time of every package.
 # Once cpack has installed the project into a package's staging directory, cpack_deb.cmake and
-# cpack_rpm.cmake lay it out as Debian and Fedora expect, with what they need to know from here.
+# cpack_rpm.cmake lay it out as Debian and Fedora expect, with what they need to know from here;
+# cpack_modes.cmake then sets the modes that the umask would, there and in the package made.
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake")
-set(CPACK_PRE_BUILD_SCRIPTS
-    "${PROJECT_SOURCE_DIR}/cmake/cpack_deb.cmake" "${PROJECT_SOURCE_DIR}/cmake/cpack_rpm.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/cpack_deb.cmake"
+    "${PROJECT_SOURCE_DIR}/cmake/cpack_rpm.cmake" "${PROJECT_SOURCE_DIR}/cmake/cpack_modes.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/cpack_modes.cmake")
 set(CPACK_EARNINGS_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_EARNINGS_BINDIR "${CMAKE_INSTALL_BINDIR}")
 set(CPACK_EARNINGS_MANDIR "${CMAKE_INSTALL_MANDIR}")
