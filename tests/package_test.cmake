@@ -137,9 +137,14 @@ drwxr-xr-x  /usr/share/licenses/earnings
         message(FATAL_ERROR "the .rpm's description and changelog are\n${texts}")
     endif()
 
+    # rpm's own finder takes a static PIE, as any position-independent program, to need a dynamic
+    # loader that reads GNU hash tables, and every package to need features of rpm.
     execute_process(COMMAND rpm -qp --requires "${rpm_file}" OUTPUT_VARIABLE requires
         COMMAND_ERROR_IS_FATAL ANY)
     string(REGEX REPLACE "(^|\n)rpmlib\\([^\n]*" "" found "${requires}")
+    if(PIE)
+        string(REPLACE "rtld(GNU_HASH)" "" found "${found}")
+    endif()
     string(STRIP "${found}" found)
     if(STATIC AND NOT found STREQUAL "")
         message(FATAL_ERROR "the static program's .rpm requires\n${requires}")
