@@ -92,8 +92,8 @@ endfunction()
 # Where no RPM_ARCHITECTURE is known, no cpack call makes an RPM package, not even one that asks.
 # Where one is, the package holds the files with their modes, the licence marked as one and the
 # manual as documentation, and has Fedora's fields, a changelog for its version and release, and
-# no dependency but rpmbuild's own findings: none for a static program, the C and C++ libraries
-# for a dynamic one. rpmlint finds nothing, with its settings in cmake/rpmlint.toml, and the
+# no dependency but rpmbuild's own findings: no library for a static program, the C and C++
+# libraries for a dynamic one. rpmlint finds nothing, with its settings in cmake/rpmlint.toml, and the
 # program installed from the package into an empty root runs.
 if(NOT RPM_ARCHITECTURE)
     execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${out_dir}"
