@@ -1,20 +1,27 @@
 # SPDX-License-Identifier: MIT
 # Packages of what `cmake --install` installs: `cpack` in the build tree makes a .tar.gz (a .zip on
 # Windows) and, where the target is one of Debian's architectures and dpkg is found, a Debian
-# package; `package_source` makes the source package. Needs EARNINGS_LINKS_STATICALLY and
-# EARNINGS_LINKS_PIE from earnings_link_options(). Sets EARNINGS_DEB_ARCHITECTURE to the .deb's
-# architecture, or empty where no .deb is made.
+# package, and where RPM names the target's architecture and rpmbuild is found, an RPM package;
+# `package_source` makes the source package. All of them are the same whatever the folder, the
+# time, the umask, TZ and the locale of the build (cmake/cpack_project.cmake). Needs
+# EARNINGS_LINKS_STATICALLY and EARNINGS_LINKS_PIE from earnings_link_options(). Sets
+# EARNINGS_DEB_ARCHITECTURE and EARNINGS_RPM_ARCHITECTURE to the .deb's and the .rpm's
+# architectures, each empty where that package is not made.
 
 set(EARNINGS_PACKAGE_MAINTAINER "the earnings authors <earnings@example.org>" CACHE STRING
-    "Maintainer named in the Debian package, as \"Name <address>\"")
+    "Maintainer named in the Debian and RPM packages, as \"Name <address>\"")
+set(EARNINGS_PACKAGE_URL "https://example.org/earnings" CACHE STRING
+    "Home page named in the Debian and RPM packages")
 
 set(CPACK_PACKAGE_VENDOR "the earnings authors")
 set(CPACK_PACKAGE_CONTACT "${EARNINGS_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${EARNINGS_PACKAGE_URL}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 # The packages land in the build tree, wherever cpack is run from, unless cpack -B says otherwise.
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}")
-# Directories in the packages are 0755 whatever the umask of whoever runs cpack.
+# Directories in the packages are 0755 whatever the umask of whoever runs cpack, which
+# cpack_modes.cmake sees to.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # cpack installs the default component, which is all there is, rather than everything: an install
@@ -25,9 +32,11 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecif
 # The target as the compiler names it, such as x86_64-linux-gnu, in the tarball's name, so that
 # the tarballs of two targets can share a folder.
 set(EARNINGS_DEB_ARCHITECTURE "")
+set(EARNINGS_RPM_ARCHITECTURE "")
 if(WIN32)
     set(CPACK_GENERATOR ZIP) # earnings-<version>-win64.zip, or -win32.zip
     set(CPACK_EARNINGS_NO_DEB "the program is built for Windows")
+    set(CPACK_EARNINGS_NO_RPM "the program is built for Windows")
 else()
     set(CPACK_GENERATOR TGZ)
     set(triple "${CMAKE_LIBRARY_ARCHITECTURE}")
@@ -74,6 +83,55 @@ else()
     # For cpack_deb.cmake, which refuses a .deb that `cpack -G DEB` asks for all the same.
     set(CPACK_EARNINGS_NO_DEB "${no_deb}")
     unset(no_deb)
+
+    # The .rpm's architecture is the target's, as RPM names it, from the processor in the triple
+    # (or CMAKE_SYSTEM_PROCESSOR); rpmbuild's own choice would be the host's. 32-bit x86 is i686,
+    # as the program needs SSE2 there anyway; 32-bit Arm is armv7hl, as Fedora's, where it has
+    # hardware floating point, and has no name RPM's distributions build for without.
+    find_program(EARNINGS_RPMBUILD rpmbuild)
+    mark_as_advanced(EARNINGS_RPMBUILD)
+    set(no_rpm "")
+    if(triple)
+        string(REGEX MATCH "^[^-]+" processor "${triple}")
+    else()
+        string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" processor)
+    endif()
+    if(NOT EARNINGS_RPMBUILD)
+        set(no_rpm "rpmbuild is not installed")
+    elseif(CPACK_RPM_PACKAGE_ARCHITECTURE)
+        set(EARNINGS_RPM_ARCHITECTURE "${CPACK_RPM_PACKAGE_ARCHITECTURE}")
+    elseif(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR triple MATCHES "x32$")
+        set(EARNINGS_RPM_ARCHITECTURE "")
+    elseif(processor MATCHES "^(x86_64|amd64)$")
+        set(EARNINGS_RPM_ARCHITECTURE x86_64)
+    elseif(processor MATCHES "^i[3-6]86$")
+        set(EARNINGS_RPM_ARCHITECTURE i686)
+    elseif(processor MATCHES "^(aarch64|arm64)$")
+        set(EARNINGS_RPM_ARCHITECTURE aarch64)
+    elseif(processor MATCHES "^arm" AND triple MATCHES "hf$")
+        set(EARNINGS_RPM_ARCHITECTURE armv7hl)
+    elseif(processor MATCHES "^(powerpc|ppc)(64(le)?)?$")
+        string(REPLACE powerpc ppc EARNINGS_RPM_ARCHITECTURE "${processor}")
+    elseif(processor MATCHES
+            "^(s390x?|riscv64|mips(64)?(el)?|sparc64|alpha|ia64|m68k|sh4|loongarch64)$")
+        set(EARNINGS_RPM_ARCHITECTURE "${processor}")
+    endif()
+    if(NOT no_rpm AND NOT EARNINGS_RPM_ARCHITECTURE)
+        string(CONCAT no_rpm "RPM has no architecture for ${CPACK_SYSTEM_NAME} "
+            "(CPACK_RPM_PACKAGE_ARCHITECTURE names one)")
+    endif()
+    if(no_rpm)
+        if(EARNINGS_RPMBUILD)
+            message(STATUS "earnings: cpack makes no .rpm: ${no_rpm}")
+        endif()
+    else()
+        list(APPEND CPACK_GENERATOR RPM)
+        set(CPACK_RPM_PACKAGE_ARCHITECTURE "${EARNINGS_RPM_ARCHITECTURE}")
+    endif()
+    # For cpack_rpm.cmake, which refuses an .rpm that `cpack -G RPM` asks for all the same.
+    set(CPACK_EARNINGS_NO_RPM "${no_rpm}")
+    unset(no_rpm)
+    unset(processor)
     unset(triple)
 endif()
 
@@ -90,13 +148,43 @@ It answers a person at a terminal and a script alike: an answer that is
 missing or is not a number ends it with one line on standard error and
 exit status 1.")
 
-# Once cpack has installed the project into the .deb's staging directory, cpack_deb.cmake lays it
-# out as Debian expects, with what it needs to know from here.
-set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/cpack_deb.cmake")
+# The RPM package, earnings-<version>-1.<architecture>.rpm, as Fedora's own are: the summary and
+# the description are the .deb's, the licence is marked %license, the changelog is
+# cpack_rpm.cmake's, and the package owns none of the system's directories. It is not
+# relocatable, and links no build ID to a debuginfo package, of which there is none.
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_RELEASE 1)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+set(CPACK_PACKAGE_RELOCATABLE OFF)
+set(CPACK_RPM_DEFAULT_DIR_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+    /usr/${CMAKE_INSTALL_MANDIR} /usr/${CMAKE_INSTALL_MANDIR}/man1
+    /usr/${CMAKE_INSTALL_DATAROOTDIR}/licenses)
+set(CPACK_RPM_USER_FILELIST "%license /usr/${CMAKE_INSTALL_DATAROOTDIR}/licenses/earnings/LICENSE")
+# rpmbuild's header holds the build's time and host: the time is SOURCE_DATE_EPOCH's, as every
+# file's time is at most, and the host is none in particular.
+set(CPACK_RPM_SPEC_MORE_DEFINE "\
+%define packager ${EARNINGS_PACKAGE_MAINTAINER}
+%define _build_id_links none
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define _buildhost reproducible")
+
+# Before each generator, cpack_project.cmake sets SOURCE_DATE_EPOCH, the time of every package.
+# Once cpack has installed the project into a package's staging directory, cpack_deb.cmake and
+# cpack_rpm.cmake lay it out as Debian and Fedora expect, with what they need to know from here;
+# cpack_modes.cmake then sets the modes that the umask would, there and in the package made.
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/cpack_deb.cmake"
+    "${PROJECT_SOURCE_DIR}/cmake/cpack_rpm.cmake" "${PROJECT_SOURCE_DIR}/cmake/cpack_modes.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/cpack_modes.cmake")
 set(CPACK_EARNINGS_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_EARNINGS_BINDIR "${CMAKE_INSTALL_BINDIR}")
 set(CPACK_EARNINGS_MANDIR "${CMAKE_INSTALL_MANDIR}")
 set(CPACK_EARNINGS_DOCDIR "${CMAKE_INSTALL_DOCDIR}")
+set(CPACK_EARNINGS_DATAROOTDIR "${CMAKE_INSTALL_DATAROOTDIR}")
 set(CPACK_EARNINGS_STATIC "${EARNINGS_LINKS_STATICALLY}")
 set(CPACK_EARNINGS_PIE "${EARNINGS_LINKS_PIE}")
 set(CPACK_EARNINGS_STRIP "${CMAKE_STRIP}")
@@ -108,8 +196,9 @@ endif()
 # The source package is the last commit, as `git archive` gives it, under one top directory. This
 # target takes the place of cpack's own, which would pack the build trees in the source tree too.
 set(CPACK_SOURCE_OUTPUT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CMakeFiles/CPackSourceConfig.cmake")
-include(CPack)
 find_package(Git QUIET)
+set(CPACK_EARNINGS_GIT "${GIT_EXECUTABLE}")
+include(CPack)
 if(GIT_FOUND AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
     add_custom_target(package_source
         COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} archive --format=tar.gz

@@ -78,6 +78,101 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xzf "${tarball}"
     WORKING_DIRECTORY "${out_dir}/tgz" COMMAND_ERROR_IS_FATAL ANY)
 expect_stripped("${out_dir}/tgz/${top}/bin/earnings")
 
+# Fails unless the program installed in `root` writes EXPECTED on ANSWERS.
+function(expect_dialogue package root)
+    execute_process(COMMAND ${EMULATOR} "${root}/usr/bin/earnings" INPUT_FILE "${ANSWERS}"
+        OUTPUT_VARIABLE out ERROR_VARIABLE error RESULT_VARIABLE status TIMEOUT 40)
+    file(READ "${EXPECTED}" expected)
+    if(NOT status EQUAL 0 OR NOT out STREQUAL expected OR NOT error STREQUAL "")
+        message(FATAL_ERROR "the program installed from ${package} exited with \"${status}\", "
+            "wrote\n${out}\nand on standard error\n${error}\nnot\n${expected}")
+    endif()
+endfunction()
+
+# Where no RPM_ARCHITECTURE is known, no cpack call makes an RPM package, not even one that asks.
+# Where one is, the package holds the files with their modes, the licence marked as one and the
+# manual as documentation, and has Fedora's fields, a changelog for its version and release, and
+# no dependency but rpmbuild's own findings: no library for a static program, the C and C++
+# libraries for a dynamic one. rpmlint finds nothing, with its settings in cmake/rpmlint.toml, and the
+# program installed from the package into an empty root runs.
+if(NOT RPM_ARCHITECTURE)
+    execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${out_dir}"
+        -G RPM OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+    file(GLOB rpms "${out_dir}/*.rpm")
+    if(rpms OR status EQUAL 0)
+        message(FATAL_ERROR "cpack -G RPM made a package for no known architecture:\n${out}")
+    endif()
+else()
+    set(name earnings-${VERSION}-1.${RPM_ARCHITECTURE}.rpm)
+    set(rpm_file "${out_dir}/${name}")
+    execute_process(COMMAND rpm -qp --qf "[%{FILEMODES:perms} %{FILEFLAGS:fflags} %{FILENAMES}\n]"
+        "${rpm_file}" OUTPUT_VARIABLE files ERROR_VARIABLE error RESULT_VARIABLE status)
+    set(expected "\
+-rwxr-xr-x  /usr/bin/earnings
+drwxr-xr-x  /usr/share/licenses/earnings
+-rw-r--r-- l /usr/share/licenses/earnings/LICENSE
+-rw-r--r-- d /usr/share/man/man1/earnings.1.gz
+")
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "rpm cannot read ${name}:\n${error}")
+    elseif(NOT files STREQUAL expected)
+        message(FATAL_ERROR "${name} holds\n${files}not\n${expected}")
+    endif()
+
+    foreach(tag_value IN ITEMS "NAME=earnings" "VERSION=${VERSION}" "RELEASE=1"
+            "ARCH=${RPM_ARCHITECTURE}" "LICENSE=MIT" "URL=${URL}" "PACKAGER=${MAINTAINER}"
+            "SUMMARY=${SUMMARY}" "CHANGELOGNAME=${MAINTAINER} - ${VERSION}-1"
+            "PREFIXES=(none)")
+        string(REGEX MATCH "^([^=]+)=(.*)$" _ "${tag_value}")
+        execute_process(COMMAND rpm -qp --qf "%{${CMAKE_MATCH_1}}" "${rpm_file}"
+            OUTPUT_VARIABLE value COMMAND_ERROR_IS_FATAL ANY)
+        if(NOT value STREQUAL CMAKE_MATCH_2)
+            message(FATAL_ERROR
+                "the .rpm's ${CMAKE_MATCH_1} is \"${value}\", not \"${CMAKE_MATCH_2}\"")
+        endif()
+    endforeach()
+    execute_process(COMMAND rpm -qp --qf "%{DESCRIPTION}\n%{CHANGELOGTEXT}" "${rpm_file}"
+        OUTPUT_VARIABLE texts COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT texts MATCHES "^earnings asks [^\n]+\n.*\n- [^\n]")
+        message(FATAL_ERROR "the .rpm's description and changelog are\n${texts}")
+    endif()
+
+    # rpm's own finder takes a static PIE, as any position-independent program, to need a dynamic
+    # loader that reads GNU hash tables, and every package to need features of rpm.
+    execute_process(COMMAND rpm -qp --requires "${rpm_file}" OUTPUT_VARIABLE requires
+        COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX REPLACE "(^|\n)rpmlib\\([^\n]*" "" found "${requires}")
+    if(PIE)
+        string(REPLACE "rtld(GNU_HASH)" "" found "${found}")
+    endif()
+    string(STRIP "${found}" found)
+    if(STATIC AND NOT found STREQUAL "")
+        message(FATAL_ERROR "the static program's .rpm requires\n${requires}")
+    elseif(NOT STATIC AND NOT (found MATCHES "(^|\n)libc\\.so\\.6[(]" AND
+                               found MATCHES "(^|\n)lib(stdc\\+\\+\\.so\\.6|c\\+\\+\\.so\\.1)[(]"))
+        message(FATAL_ERROR "the .rpm requires\n${requires}\nnot the C and C++ libraries")
+    endif()
+
+    if(RPMLINT)
+        execute_process(COMMAND "${RPMLINT}" -c "${SOURCE_DIR}/cmake/rpmlint.toml" "${rpm_file}"
+            OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+        if(NOT status EQUAL 0 OR NOT out MATCHES " 0 errors, 0 warnings")
+            message(FATAL_ERROR "rpmlint found fault with the .rpm:\n${out}")
+        endif()
+    endif()
+
+    # rpm refuses a package of another architecture than the host's unless told.
+    set(root "${out_dir}/rpm-root")
+    execute_process(COMMAND rpm --root "${root}" --initdb COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND rpm --root "${root}" -i --nodeps --ignorearch "${rpm_file}"
+        OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "rpm cannot install ${name} into an empty root:\n${out}")
+    endif()
+    expect_stripped("${root}/usr/bin/earnings")
+    expect_dialogue(${name} "${root}")
+endif()
+
 # Where no ARCHITECTURE is known, no cpack call makes a Debian package, not even one that asks.
 if(NOT ARCHITECTURE)
     execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${out_dir}"

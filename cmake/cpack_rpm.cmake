@@ -1,0 +1,65 @@
+# SPDX-License-Identifier: MIT
+# Run by cpack once it has installed the project into a package's staging directory, before it
+# makes the package: lays the RPM package out as Fedora expects. What the program depends on is
+# rpmbuild's own finding.
+
+if(NOT CPACK_GENERATOR STREQUAL "RPM")
+    return()
+endif()
+if(CPACK_EARNINGS_NO_RPM)
+    message(FATAL_ERROR "earnings: no .rpm for this build: ${CPACK_EARNINGS_NO_RPM}")
+endif()
+
+set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
+set(program "${root}/${CPACK_EARNINGS_BINDIR}/earnings")
+set(source "${CPACK_EARNINGS_SOURCE_DIR}")
+set(version "${CPACK_PACKAGE_VERSION}")
+
+# The manual page compressed as Fedora's own are, gzip -n leaving out its name and time; the
+# compiler's notes stripped from the program, as Fedora's packaging strips them too.
+find_program(GZIP gzip REQUIRED)
+execute_process(COMMAND "${GZIP}" -n -9 "${root}/${CPACK_EARNINGS_MANDIR}/man1/earnings.1"
+    COMMAND_ERROR_IS_FATAL ANY)
+if(CPACK_EARNINGS_STRIP)
+    execute_process(COMMAND "${CPACK_EARNINGS_STRIP}" --remove-section=.comment "${program}"
+        COMMAND_ERROR_IS_FATAL ANY)
+endif()
+
+# The licence goes where %license puts a package's licence, in a folder of the package's own
+# under licenses; the folder of its documentation is left empty, and goes.
+set(licenses "${root}/${CPACK_EARNINGS_DATAROOTDIR}/licenses/earnings")
+file(MAKE_DIRECTORY "${licenses}")
+file(RENAME "${root}/${CPACK_EARNINGS_DOCDIR}/LICENSE" "${licenses}/LICENSE")
+file(GLOB documents "${root}/${CPACK_EARNINGS_DOCDIR}/*")
+if(documents)
+    message(FATAL_ERROR "earnings: the .rpm has no place for ${documents}")
+endif()
+file(REMOVE_RECURSE "${root}/${CPACK_EARNINGS_DOCDIR}")
+
+# The changelog, from this version's entry in CHANGELOG.md, read as cpack_deb.cmake reads it: a
+# heading with the date, the packager and the version and release, then the entry, each
+# paragraph an item that starts with a dash and goes on indented. A % would start a macro.
+file(READ "${source}/CHANGELOG.md" changes)
+string(REPLACE "." "\\." version_pattern "${version}")
+if(NOT changes MATCHES "\n## ${version_pattern} - ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\n+")
+    message(FATAL_ERROR "CHANGELOG.md has no entry \"## ${version} - YYYY-MM-DD\"")
+endif()
+# The names of the day and the month are the C locale's, whoever runs cpack.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C date -u -d "${CMAKE_MATCH_1}"
+    "+%a %b %d %Y" OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
+string(FIND "${changes}" "${CMAKE_MATCH_0}" start)
+string(LENGTH "${CMAKE_MATCH_0}" length)
+math(EXPR start "${start} + ${length}")
+string(SUBSTRING "${changes}" ${start} -1 entry)
+string(FIND "${entry}" "\n## " end)
+string(SUBSTRING "${entry}" 0 ${end} entry)
+string(STRIP "${entry}" entry)
+string(REGEX REPLACE "\n([^- \n])" "\n  \\1" entry "\n\n${entry}")
+string(REPLACE "\n\n  " "\n\n- " entry "${entry}")
+string(REGEX REPLACE "\n\n+" "\n" entry "${entry}")
+string(REPLACE "%" "%%" entry "${entry}")
+set(CPACK_RPM_CHANGELOG_FILE "${CPACK_TOPLEVEL_DIRECTORY}/changelog")
+file(WRITE "${CPACK_RPM_CHANGELOG_FILE}" "\
+* ${date} ${CPACK_PACKAGE_CONTACT} - ${version}-${CPACK_RPM_PACKAGE_RELEASE}${entry}
+")
