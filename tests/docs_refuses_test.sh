@@ -116,6 +116,10 @@ else
     edit "$m" 's/^\.It 2e3 Ta 1\.5e3 Ta 3e+06$/.It 2e3 Ta 1.5e3 Ta 3e+07/'
     refuses "$m:*: answers 2e3 and 1.5e3: the amount"
 
+    fresh table-row
+    edit "$m" 's/^\(\.It 2e3 Ta 1\.5e3\) Ta /\1 /'
+    refuses "$m:*: a row of the table of answers and amounts"
+
     fresh manual-untied
     edit "$m" 's/^\.Ql %g$/.Ql 125.297/'
     refuses "$m:*: an amount not tied to the answers that give it"

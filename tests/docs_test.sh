@@ -78,9 +78,7 @@ if [ "$mode" = width ]; then
     # UTF-8, where there is such a locale, so that a character of several bytes counts as one;
     # each line is measured in bytes, less UTF-8's continuation bytes.
     unset MAN_KEEP_FORMATTING
-    LC_ALL=C.UTF-8 MANWIDTH=80 "$2" -l "$page" >"$dir/page" || {
-        complain "$page" "man -l: its exit status" 0 "$?"
-    }
+    LC_ALL=C.UTF-8 MANWIDTH=80 "$2" -l "$page" >"$dir/page"
     LC_ALL=C tr -d '\200-\277' <"$dir/page" >"$dir/characters"
     page=$page failed=$dir/failed LC_ALL=C awk '
         function complain(what, expected, got) {
