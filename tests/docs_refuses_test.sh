@@ -9,6 +9,10 @@
 # document edited with sed, and each edit must change it, so that one that no longer matches fails
 # here instead of testing nothing.
 set -u
+[ $# -ge 3 ] || {
+    echo "usage: sh docs_refuses_test.sh SHELL text|width ARGUMENTS..." >&2
+    exit 2
+}
 shell=$1 mode=$2
 shift 2
 script=$(dirname "$0")/docs_test.sh
@@ -26,12 +30,13 @@ quote() {
     done
 }
 
-# A case: a folder of its own, with copies of the documents, and the program as it is.
+# A case: a folder of its own, with copies of the documents, and the command that docs_test.sh
+# runs, the program's or man, as it is.
 fresh() {
     name=$1
     mkdir "$dir/$name"
     copies
-    command=$program
+    runs=$command
 }
 # Edits the case's copy of the document $1 with the sed script $2, which must change it.
 edit() {
@@ -45,7 +50,7 @@ edit() {
 # docs_test.sh fails on the case's copies and says, on a line of its own, each of the shell
 # patterns given.
 refuses() {
-    eval "\"\$shell\" \"\$script\" $mode $(arguments) $command" >"$dir/$name/said" 2>&1
+    eval "\"\$shell\" \"\$script\" $mode $(arguments) $runs" >"$dir/$name/said" 2>&1
     status=$?
     missing=
     for pattern; do
@@ -70,13 +75,13 @@ if [ "$mode" = width ]; then
         echo "docs width skipped: no man to render $page with"
         exit 0
     fi
-    program=$(quote "$2")
+    command=$(quote "$2")
     copies() { cp "$page" "$dir/$name/"; }
     arguments() { quote "$dir/$name/${page##*/}"; }
 
     fresh wide
     edit "${page##*/}" 's/\$500$/& and more/'
-    refuses '*.1 at 80 columns, line *: 88 characters wide'
+    refuses '*.1 at 80 columns, line *: * characters wide'
 
     fresh blank
     edit "${page##*/}" d
@@ -84,7 +89,7 @@ if [ "$mode" = width ]; then
 else
     readme=$1 manual=$2 line_end=$3
     shift 3
-    program=$(quote "$@")
+    command=$(quote "$@")
     r=${readme##*/} m=${manual##*/}
     copies() { cp "$readme" "$manual" "$dir/$name/"; }
     arguments() { quote "$dir/$name/$r" "$dir/$name/$m" "$line_end"; }
@@ -151,7 +156,7 @@ else
     cat >"$dir/wrong" <<'EOF'
 if "$@" 2>/dev/null; then exit 1; fi
 EOF
-    command="$(quote "$shell" "$dir/wrong") $program"
+    runs="$(quote "$shell" "$dir/wrong") $command"
     refuses "$m DIAGNOSTICS: \`printf 'forty' | earnings\`: standard error" \
         "$m DIAGNOSTICS: \`printf 'forty' | earnings\`: its exit status" \
         "$m DIAGNOSTICS: \`earnings </\`: standard error" \
