@@ -49,14 +49,20 @@ if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
         "not \"${expected}\" and 0")
 endif()
 
-# The manifest has one path a line, and no line end after the last.
+# The manifest has one path a line, and no line end after the last; a file installed to the
+# prefix itself, as on Windows, is listed under "prefix/./".
 set(manifest "${BUILD_DIR}/install_manifest_Unspecified.txt")
 file(STRINGS "${manifest}" listed ENCODING UTF-8)
+set(normal "")
+foreach(path IN LISTS listed)
+    cmake_path(SET path NORMALIZE "${path}")
+    list(APPEND normal "${path}")
+endforeach()
 list(TRANSFORM installed PREPEND "${prefix}/" OUTPUT_VARIABLE expected)
-list(SORT listed)
+list(SORT normal)
 list(SORT expected)
-if(NOT listed STREQUAL expected)
-    message(FATAL_ERROR "the install manifest lists\n  ${listed}\nnot\n  ${expected}")
+if(NOT normal STREQUAL expected)
+    message(FATAL_ERROR "the install manifest lists\n  ${normal}\nnot\n  ${expected}")
 endif()
 
 # The README's command, a code span that reads build/install_manifest.txt, is run in a folder of
