@@ -1,0 +1,3 @@
+# SPDX-License-Identifier: MIT
+set(EARNINGS_TRIPLE powerpc-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/cross-linux.cmake)
