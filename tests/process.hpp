@@ -30,18 +30,18 @@ enum class Stdout {
     // A pipe that keeps each write apart (Linux's packet pipes, Windows' message pipes), so that
     // Result::out_writes tells how the program cut up its output.
     packets,
-    full,    // /dev/full: every write fails with ENOSPC
-    closed,  // no descriptor 1 at all
-    widowed, // a pipe whose reading end is closed: a write raises SIGPIPE
-    limited, // a regular file that takes `room` bytes and no more: EFBIG after them
+    full,          // /dev/full: every write fails with ENOSPC
+    closed,        // no descriptor 1 at all
+    reader_closed, // a pipe whose reading end is closed: a write raises SIGPIPE
+    limited,       // a regular file that takes `room` bytes and no more: EFBIG after them
     // A pipe whose reader leaves once the program has written `room` bytes to it, so that the
     // write after them fails with EPIPE, whether it had started or not (Linux only).
-    deserted,
+    reader_leaves,
 };
 
 // How the program starts with SIGPIPE.
 enum class Sigpipe {
-    standard, // its default action, as from a shell
+    default_action, // as from a shell
     ignored,
     blocked, // its default action, but blocked
 };
@@ -53,10 +53,10 @@ struct Invocation {
     std::vector<std::string> args{};
     std::vector<std::pair<std::string, std::string>> environment{}; // set on top of the test's own
     int descriptor = -1;                                            // for Stdin::descriptor
-    std::size_t room = 0; // for Stdout::limited and Stdout::deserted
-    Sigpipe sigpipe = Sigpipe::standard;
-    bool err_widowed = false; // standard error a pipe whose reading end is closed
-    char fill = ' ';          // for Stdin::streamed
+    std::size_t room = 0; // for Stdout::limited and Stdout::reader_leaves
+    Sigpipe sigpipe = Sigpipe::default_action;
+    bool err_reader_closed = false; // standard error a pipe whose reading end is closed
+    char fill = ' ';                // for Stdin::streamed
     std::size_t fill_count = 0;
     std::string tail{};
     // Measure the program's peak memory, for Result::peak_kib. On POSIX systems the program runs

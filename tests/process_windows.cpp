@@ -329,7 +329,7 @@ Result run(const Invocation &how) {
         break;
     }
     case Stdout::closed: break;
-    case Stdout::widowed: {
+    case Stdout::reader_closed: {
         HANDLE reader = nullptr, writer = nullptr;
         if (!CreatePipe(&reader, &writer, nullptr, 0))
             fail("CreatePipe");
@@ -340,7 +340,7 @@ Result run(const Invocation &how) {
     }
     case Stdout::full:
     case Stdout::limited:
-    case Stdout::deserted:
+    case Stdout::reader_leaves:
         throw std::invalid_argument("Windows has no /dev/full, file limits or pipes of a set size");
     }
     auto [err_reader, err_writer] = message_pipe();

@@ -144,15 +144,16 @@ TEST(SharedInput, IsGivenBackWhenTheReaderOfTheOutputLeaves) {
         {"AtTheResult", prompts.size(), after_12_5, "12"},
     };
     for (const auto &place : places)
-        for (const Sigpipe sigpipe : {Sigpipe::standard, Sigpipe::ignored, Sigpipe::blocked}) {
+        for (const Sigpipe sigpipe :
+             {Sigpipe::default_action, Sigpipe::ignored, Sigpipe::blocked}) {
             SCOPED_TRACE(std::string(place.name) + ", SIGPIPE " +
-                         (sigpipe == Sigpipe::standard  ? "as from a shell"
-                          : sigpipe == Sigpipe::ignored ? "ignored"
-                                                        : "blocked"));
-            const bool ends_run = sigpipe == Sigpipe::standard;
+                         (sigpipe == Sigpipe::default_action ? "as from a shell"
+                          : sigpipe == Sigpipe::ignored      ? "ignored"
+                                                             : "blocked"));
+            const bool ends_run = sigpipe == Sigpipe::default_action;
             const InputFile file(far_input);
             Invocation how = file.how();
-            how.out = Stdout::deserted;
+            how.out = Stdout::reader_leaves;
             how.room = place.room;
             how.sigpipe = sigpipe;
             const Result r = run(how);
@@ -182,16 +183,16 @@ TEST(SharedInput, IsGivenBackOnceWhenTheReaderOfStandardErrorHasGone) {
         {"the second answer", far_in + "40 12.5x" + blanks(100'000) + "3 4\n", prompts, after_12_5},
     };
     for (const auto &failure : failures)
-        for (const Sigpipe sigpipe : {Sigpipe::standard, Sigpipe::ignored}) {
+        for (const Sigpipe sigpipe : {Sigpipe::default_action, Sigpipe::ignored}) {
             SCOPED_TRACE(std::string(failure.name) + " fails, SIGPIPE " +
-                         (sigpipe == Sigpipe::standard ? "as from a shell" : "ignored"));
+                         (sigpipe == Sigpipe::default_action ? "as from a shell" : "ignored"));
             const InputFile file(failure.input);
             Invocation how = file.how();
-            how.err_widowed = true;
+            how.err_reader_closed = true;
             how.sigpipe = sigpipe;
             const Result r = run(how);
             EXPECT_EQ(r.out, failure.out);
-            EXPECT_EQ(r.status, sigpipe == Sigpipe::standard ? 128 + SIGPIPE : 1);
+            EXPECT_EQ(r.status, sigpipe == Sigpipe::default_action ? 128 + SIGPIPE : 1);
             EXPECT_EQ(file.offset(), failure.offset);
         }
 #endif

@@ -121,7 +121,7 @@ const StreamCase broken_streams[] = {
      first_prompt.size(), first_prompt, too_large, 1},
     {"StdoutFullAtResult", "40\n12.5\n", Stdin::file, Stdout::limited, prompts.size(), prompts,
      too_large, 1},
-    {"StdoutReaderGone", "40\n12.5\n", Stdin::file, Stdout::widowed, 0, "", reader_gone,
+    {"StdoutReaderGone", "40\n12.5\n", Stdin::file, Stdout::reader_closed, 0, "", reader_gone,
      reader_gone_status},
     {"StdinUnreadable", "", Stdin::directory, Stdout::captured, 0, first_prompt, unreadable, 1},
     {"StdinClosed", "", Stdin::closed, Stdout::captured, 0, first_prompt,
