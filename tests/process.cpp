@@ -120,7 +120,7 @@ void exec_command(std::vector<std::string> command) {
     for (std::string &word : command)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
 }
 
 namespace {

@@ -103,8 +103,8 @@ int filled_pipe(const std::string &text);
 // target: where the build cross-compiles, the emulator that runs such programs comes first
 // (CMAKE_CROSSCOMPILING_EMULATOR), since the system may not run them itself.
 std::vector<std::string> target_command(std::vector<std::string> command);
-// Replaces this process with `command`, its first word the program's path; returns only if that
-// fails.
+// Replaces this process with `command`, its first word a path or, as the emulator's may be, a
+// name to look up on the PATH; returns only if that fails.
 void exec_command(std::vector<std::string> command);
 // All of a file, read from its start.
 std::string contents(std::FILE *file);
