@@ -374,12 +374,16 @@ class Child {
     bool reaped_ = false;
 };
 
-// What to start: the built program with its arguments, where the build cross-compiles after the
-// emulator, and under earnings_peak where the peak is measured.
+// What to start: the built program, where the build cross-compiles after the emulator, or the
+// invocation's own command; with the arguments, and under earnings_peak where the peak is
+// measured.
 std::vector<std::string> command_for(const Invocation &how) {
-    std::vector<std::string> command{EARNINGS_PROGRAM};
+    std::vector<std::string> command = how.command;
+    if (command.empty())
+        command.push_back(EARNINGS_PROGRAM);
     command.insert(command.end(), how.args.begin(), how.args.end());
-    command = target_command(command);
+    if (how.command.empty())
+        command = target_command(command);
     if (how.peak) {
         command.insert(command.begin(), EARNINGS_PEAK);
         command = target_command(command);

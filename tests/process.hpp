@@ -62,6 +62,9 @@ struct Invocation {
     // Measure the program's peak memory, for Result::peak_kib. On POSIX systems the program runs
     // under earnings_peak, whose peak it is; on Windows the peak is read before the tail is sent.
     bool peak = false;
+    // A command to run in place of the built program, as it stands: no emulator goes before it.
+    // For the tests of the runner itself, on POSIX systems.
+    std::vector<std::string> command{};
 };
 
 struct Result {

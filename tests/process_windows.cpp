@@ -287,6 +287,8 @@ void read_messages(HANDLE pipe, std::string &all, std::vector<std::string> &mess
 } // namespace
 
 Result run(const Invocation &how) {
+    if (!how.command.empty() || how.err_reader_closed)
+        throw std::invalid_argument("on Windows, only the built program, with standard error read");
     Handle in = temporary_file(), out = temporary_file();
     if (how.in != Stdin::streamed && !write_all(in.get(), how.input.data(), how.input.size()))
         fail("writing the input");
