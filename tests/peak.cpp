@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // earnings_peak PROGRAM [ARG...]: runs PROGRAM, a path or a name to look up on the PATH, with this
 // process's standard streams, writes its peak resident memory in KiB to descriptor 3, and exits
-// with its status. In a cross build PROGRAM is the emulator, and the peak is the emulator's with
-// the program in it.
+// with its status. The runner starts it natively only: under an emulator the peak would be the
+// emulator's, with the program in it.
 //
 // A process's peak counts the pages of the process that forked it, as they stood at the fork:
 // started straight from a test runner of several megabytes, a program would report the runner's

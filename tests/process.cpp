@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <poll.h>
 #include <stdexcept>
 #include <string_view>
+#include <sys/stat.h>
 #ifdef __linux__
 #include <sys/ioctl.h>
 #endif
@@ -196,6 +198,14 @@ const bool standard_descriptors_open = [] {
 }();
 #endif
 
+// Natively, the program runs under earnings_peak, which reports its peak. Under an emulator that
+// peak would be the emulator's too, with the pages of the emulator's own files in it, which the
+// kernel maps more or fewer of as the page cache stands: they move with the machine's load, by
+// more than the memory test allows. The emulator's anonymous memory holds the program's data and
+// none of those pages, so there the runner reads that, as the Windows runner reads the peak: once
+// the program holds all it will of its answer.
+constexpr bool peak_by_earnings_peak = !emulated;
+
 // ---- Setting up the streams ----------------------------------------------------------------
 
 // The program's standard streams as an invocation asks for them: what it gets, and the ends that
@@ -301,7 +311,7 @@ Streams set_up_streams(const Invocation &how) {
     set_up_input(how, s);
     set_up_output(how, s);
     set_up_error(how, s);
-    if (how.peak)
+    if (how.peak && peak_by_earnings_peak)
         std::tie(s.report_reader, s.program_report) = pipe_ends();
     return s;
 }
@@ -324,6 +334,7 @@ class Child {
             end();
     }
 
+    pid_t pid() const { return pid_; }
     // The milliseconds left, for poll().
     int left() const {
         const auto left =
@@ -375,8 +386,8 @@ class Child {
 };
 
 // What to start: the built program, where the build cross-compiles after the emulator, or the
-// invocation's own command; with the arguments, and under earnings_peak where the peak is
-// measured.
+// invocation's own command; with the arguments, and natively under earnings_peak where the peak
+// is measured.
 std::vector<std::string> command_for(const Invocation &how) {
     std::vector<std::string> command = how.command;
     if (command.empty())
@@ -384,10 +395,8 @@ std::vector<std::string> command_for(const Invocation &how) {
     command.insert(command.end(), how.args.begin(), how.args.end());
     if (how.command.empty())
         command = target_command(command);
-    if (how.peak) {
+    if (how.peak && peak_by_earnings_peak)
         command.insert(command.begin(), EARNINGS_PEAK);
-        command = target_command(command);
-    }
     return command;
 }
 
@@ -487,10 +496,39 @@ std::string leave_once_full([[maybe_unused]] Child &child, [[maybe_unused]] Stre
     return written;
 }
 
-// The input of Stdin::streamed, made a block at a time as the pipe takes it.
+// Under an emulator, where the program's memory is read while it runs: waits until it has asked
+// its first question, so that it has started, before any of its input goes.
+void wait_until_asked(Child &child, const Streams &s) {
+    for (;;) {
+        struct stat out {};
+        if (fstat(fileno(s.out_file.get()), &out) != 0)
+            fail("fstat");
+        if (out.st_size >= static_cast<off_t>(first_prompt.size()) || child.ended())
+            return;
+        if (child.left() == 0)
+            child.give_up("the program did not ask its first question");
+        usleep(1000);
+    }
+}
+
+// The resident anonymous memory of a process in KiB, without the pages of the files it maps; or -1
+// where the system does not tell.
+long anonymous_kib(pid_t pid) {
+    const File status(std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r"));
+    char line[256];
+    long kib = -1;
+    while (status && kib < 0 && std::fgets(line, sizeof line, status.get()) != nullptr)
+        if (std::sscanf(line, "RssAnon: %ld kB", &kib) != 1)
+            kib = -1;
+    return kib;
+}
+
+// The input of Stdin::streamed, made a block at a time as the pipe takes it, with a call before
+// the tail goes.
 class Stream {
   public:
-    explicit Stream(const Invocation &how) : how_(how), block_(65536, how.fill) {
+    Stream(const Invocation &how, std::function<void()> before_tail)
+        : how_(how), block_(65536, how.fill), before_tail_(std::move(before_tail)) {
         pending_ = how_.input;
     }
     // Writes what the pipe takes now, and tells whether there is more to write.
@@ -519,6 +557,7 @@ class Stream {
         }
         if (!tail_sent_) {
             tail_sent_ = true;
+            before_tail_();
             pending_ = how_.tail;
             return true;
         }
@@ -527,6 +566,7 @@ class Stream {
 
     const Invocation &how_;
     const std::string block_;
+    std::function<void()> before_tail_;
     std::string_view pending_;
     std::size_t filled_ = 0;
     bool tail_sent_ = false;
@@ -558,11 +598,19 @@ Result feed_and_read(Child &child, Streams &s, const Invocation &how) {
         result.out = leave_once_full(child, s, how);
     if (how.out == Stdout::packets)
         result.out_writes.emplace();
+    const bool sampled = how.peak && !peak_by_earnings_peak;
+    if (sampled && (how.in != Stdin::streamed || how.out != Stdout::captured))
+        throw std::invalid_argument("under an emulator, memory is measured on a streamed input");
+    if (sampled)
+        wait_until_asked(child, s);
     std::optional<SigpipeIgnored> sigpipe_ignored;
     std::optional<Stream> stream;
     if (s.stream_writer.get() >= 0) {
         sigpipe_ignored.emplace();
-        stream.emplace(how);
+        stream.emplace(how, [&] {
+            if (sampled)
+                result.peak_kib = anonymous_kib(child.pid());
+        });
     }
     char buffer[65536];
     for (;;) {

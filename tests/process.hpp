@@ -59,8 +59,10 @@ struct Invocation {
     char fill = ' ';                // for Stdin::streamed
     std::size_t fill_count = 0;
     std::string tail{};
-    // Measure the program's peak memory, for Result::peak_kib. On POSIX systems the program runs
-    // under earnings_peak, whose peak it is; on Windows the peak is read before the tail is sent.
+    // Measure the program's memory, for Result::peak_kib. Natively on POSIX systems the program
+    // runs under earnings_peak, whose peak it is. On Windows the peak, and under an emulator the
+    // emulator's anonymous memory, the program's own among it, are read once the fill has gone
+    // and before the tail, while the program holds all it will of the answer.
     bool peak = false;
     // A command to run in place of the built program, as it stands: no emulator goes before it.
     // For the tests of the runner itself, on POSIX systems.
