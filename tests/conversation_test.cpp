@@ -108,10 +108,11 @@ class Conversation : public testing::Test {
         return shown_;
     }
 
-    // The program's exit status, once it has shown its last line: it ends at once then, and a few
-    // seconds are plenty even under an emulator. -1 if it ends by a signal, or not in time.
+    // The program's exit status, once it has shown its last line. It ends at once then, but under
+    // an emulator on a busy machine that may take seconds, so this waits until the run's deadline
+    // too. -1 if it ends by a signal, or not in time.
     int exit_status() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = started_ + run_deadline();
         int status = 0;
         while (!reaped_ && std::chrono::steady_clock::now() < deadline) {
             reaped_ = waitpid(pid_, &status, WNOHANG) == pid_;
