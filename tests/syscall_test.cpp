@@ -92,8 +92,9 @@ const std::string earned = prompts + result_text + "500\n";
 const std::string not_a_number = "earnings: hours worked: not a number\n";
 
 // The error whose reason, as the C library gives it, is the longest, and so makes the longest
-// diagnostic: "Invalid or incomplete multibyte or wide character" in glibc, 72 bytes with the rest
-// of the line, where every other test's line is shorter than 64.
+// diagnostics: "Invalid or incomplete multibyte or wide character" in glibc, 72 bytes with the rest
+// of a read error's line and 73 with a write error's, where every other test's line is shorter
+// than 64.
 int longest_reason() {
     int longest = EINTR;
     for (int error = 1; error < 256; ++error) {
@@ -126,6 +127,9 @@ const Injection injections[] = {
      not_a_number.substr(2), 1},
     {"LongestReason", "40 12.5", "in", "read:error=" + std::to_string(longest) + ":when=1",
      first_prompt, std::string("earnings: read error: ") + std::strerror(longest) + "\n", 1},
+    {"LongestReasonOfAWrite", "40 12.5", "out",
+     "write:error=" + std::to_string(longest) + ":when=1", "",
+     std::string("earnings: write error: ") + std::strerror(longest) + "\n", 1},
 };
 std::string injection_name(const testing::TestParamInfo<Injection> &info) {
     return info.param.name;
