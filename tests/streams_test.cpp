@@ -130,6 +130,47 @@ const StreamCase broken_streams[] = {
 INSTANTIATE_TEST_SUITE_P(Streams, BrokenStream, testing::ValuesIn(broken_streams),
                          case_name<StreamCase>);
 
+// So it does where standard input is a pipe, which the program cannot give back what it read
+// ahead: the seek that tries fails with an error of its own, after the write and before the
+// signal, and it is the write's error that tells the pipe broken.
+TEST(ReaderGone, EndsTheRunBySigpipeThoughStandardInputIsAPipe) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no SIGPIPE";
+#else
+    const struct {
+        const char *name;
+        const char *input;
+        bool err_reader_closed;
+        Stdout out;
+        std::size_t room; // for Stdout::reader_leaves
+    } cases[] = {
+        {"standard error's, at the diagnostic", "forty 12.5\n", true, Stdout::captured, 0},
+        {"standard output's, at the second question", "40 12.5\n", false, Stdout::reader_leaves,
+         first_prompt.size()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("the reader of ") + c.name);
+#ifndef __linux__
+        if (c.out == Stdout::reader_leaves) // a pipe of a set size needs Linux's F_SETPIPE_SZ
+            continue;
+#endif
+        const int fd = filled_pipe(c.input);
+        ASSERT_GE(fd, 0);
+        Invocation how;
+        how.in = Stdin::descriptor;
+        how.descriptor = fd;
+        how.err_reader_closed = c.err_reader_closed;
+        how.out = c.out;
+        how.room = c.room;
+        const Result r = run(how);
+        close_descriptor(fd);
+        EXPECT_EQ(r.out, first_prompt);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 128 + SIGPIPE);
+    }
+#endif
+}
+
 // Each question and the result line go out in one write each, as each diagnostic does (the
 // Dialogue tables check those), so that a failure shows where it happens and runs that share
 // standard output do not cut into each other's lines.
