@@ -298,6 +298,8 @@ TEST(Model, RoundsTheExactProductOnceWhereOneUnitShows) {
         {"a fraction of a unit above the largest", "1.2644816653244333", "1.42168382837016e308",
          0x1.fffffffffffffp+1023},
         {"rounded past the largest", "1.7170712869520115", "1.0469531163458082e308", std::nullopt},
+        // All 128 bits of the exact product dropped: far below half the least double, 0.
+        {"every bit cut", "1e-310", "1.985e-23", 0.0},
     };
     const auto bits = [](double value) {
         std::uint64_t word = 0;
