@@ -204,7 +204,7 @@ TEST(Locale, IsTheClassicOneWhateverTheEnvironmentSays) {
     how.input = "1,5\n2\n";
     r = run(how);
     EXPECT_EQ(r.out, first_prompt);
-    EXPECT_EQ(r.err, "earnings: hours worked: not a number\n");
+    EXPECT_EQ(r.err, diagnostic("hours worked", "not a number"));
     EXPECT_EQ(r.status, 1);
 #endif
 }

@@ -187,7 +187,7 @@ TEST_F(Conversation, AtATerminalAnEndOfFileEndsTheDialogue) {
     ASSERT_NO_FATAL_FAILURE(start_on_terminal(false)); // BSD terminals echo ^D as ^D\b\b
     ASSERT_EQ(shown_until(first_prompt), first_prompt) << "the first question is not shown";
     type("40\x04\x04");
-    const std::string all = prompts + "earnings: pay per hour: no answer\r\n";
+    const std::string all = prompts + diagnostic("pay per hour", "no answer", "\r\n");
     ASSERT_EQ(shown_until(all), all);
     EXPECT_EQ(exit_status(), 1);
 }

@@ -252,18 +252,18 @@ Expected model(std::string_view input) {
     Expected e{first_prompt, "", 1};
     const Answer hours = read_answer(input, pos);
     if (hours.problem) {
-        e.err = std::string("earnings: hours worked: ") + hours.problem + line_end;
+        e.err = diagnostic("hours worked", hours.problem);
         return e;
     }
     e.out += second_prompt;
     const Answer rate = read_answer(input, pos);
     if (rate.problem) {
-        e.err = std::string("earnings: pay per hour: ") + rate.problem + line_end;
+        e.err = diagnostic("pay per hour", rate.problem);
         return e;
     }
     const std::optional<double> earnings = product(hours.value, rate.value);
     if (!earnings) {
-        e.err = "earnings: amount earned: out of range" + line_end;
+        e.err = diagnostic("amount earned", "out of range");
         return e;
     }
     e.out += result_text + general(*earnings) + line_end;

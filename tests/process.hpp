@@ -131,5 +131,11 @@ inline const std::string second_prompt = "How much do you get per hour? ";
 inline const std::string prompts = first_prompt + second_prompt;
 // What the result line says before the amount.
 inline const std::string result_text = "You earned $";
+// The line that the program writes to standard error when `what` fails for `problem`. A terminal
+// shows its end otherwise.
+inline std::string diagnostic(const std::string &what, const std::string &problem,
+                              const std::string &end = line_end) {
+    return "earnings: " + what + ": " + problem + end;
+}
 
 } // namespace earnings_test

@@ -73,14 +73,15 @@ TEST(Runner, SeesTwoWritesToStandardErrorAsTwo) {
 #ifndef __linux__
     GTEST_SKIP() << "only Linux's pipes keep writes apart, and are made of a set size";
 #endif
-    const std::string text = "earnings: hours worked: not a number";
+    const std::string line = diagnostic("hours worked", "not a number");
+    const std::string text = line.substr(0, line.size() - 1);
     Invocation how;
     how.out = Stdout::reader_leaves;
     how.room = 1;
     how.command = {"sh", "-c", "printf '%s' \"$1\" >&2; printf '\\n' >&2; printf x", "sh", text};
     const Result r = run(how);
     EXPECT_EQ(r.out, "x");
-    EXPECT_EQ(r.err, text + "\n");
+    EXPECT_EQ(r.err, line);
     EXPECT_EQ(r.status, 0);
     ASSERT_TRUE(r.err_writes);
     EXPECT_EQ(*r.err_writes, (std::vector<std::string>{text, "\n"}));

@@ -51,10 +51,10 @@ TEST(SharedInput, TheNextRunOnTheFileTakesTheNextAnswers) {
         EXPECT_EQ(run(how).out, prompts + result_text + "500" + line_end);
         EXPECT_EQ(file.offset(), 6 + lf.size()) << "not just after \"12.5\"";
         EXPECT_EQ(run(how).out, prompts + result_text + "300" + line_end);
-        EXPECT_EQ(run(how).err, "earnings: hours worked: out of range" + line_end);
+        EXPECT_EQ(run(how).err, diagnostic("hours worked", "out of range"));
         EXPECT_EQ(run(how).out, prompts + result_text + "6" + line_end);
         const Result last = run(how);
-        EXPECT_EQ(last.err, "earnings: hours worked: no answer" + line_end);
+        EXPECT_EQ(last.err, diagnostic("hours worked", "no answer"));
         EXPECT_EQ(last.status, 1);
     }
 }
@@ -158,7 +158,7 @@ TEST(SharedInput, IsGivenBackWhenTheReaderOfTheOutputLeaves) {
             how.sigpipe = sigpipe;
             const Result r = run(how);
             EXPECT_EQ(r.out, prompts.substr(0, place.room)) << "the pipe was not filled";
-            EXPECT_EQ(r.err, ends_run ? "" : "earnings: write error: Broken pipe\n");
+            EXPECT_EQ(r.err, ends_run ? "" : diagnostic("write error", "Broken pipe"));
             EXPECT_EQ(r.status, ends_run ? 128 + SIGPIPE : 1);
             EXPECT_EQ(file.offset(), place.offset);
             EXPECT_EQ(run(file.how()).out, prompts + result_text + place.next + line_end);
@@ -205,8 +205,8 @@ TEST(PipedInput, IsReadByteForByte) {
         std::string input, out, err;
     } cases[] = {
         {"40\r\n12.5\r\n", prompts + result_text + "500" + line_end, ""},
-        {"40\x1a\r\n12.5\r\n", first_prompt, "earnings: hours worked: not a number" + line_end},
-        {"40\n\x1a\n12.5\n", prompts, "earnings: pay per hour: not a number" + line_end},
+        {"40\x1a\r\n12.5\r\n", first_prompt, diagnostic("hours worked", "not a number")},
+        {"40\n\x1a\n12.5\n", prompts, diagnostic("pay per hour", "not a number")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.input));
