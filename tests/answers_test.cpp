@@ -26,18 +26,10 @@ TEST_P(Dialogue, WritesExactlyThisAndExits) {
     }
 }
 
-// The result is the product in the stream's default format: six significant digits, fixed
-// notation from 1e-4 to below 1e6, scientific outside it, trailing zeros dropped.
+// What two answers earn: their product, of either sign, up to the largest double.
 const Case results[] = {
     earned("Whole", "40\n12.5\n", "500"),
     earned("Fraction", "37.5\n15.25\n", "571.875"),
-    earned("RoundedToSixDigits", "12.375\n10.125\n", "125.297"),
-    earned("ExponentsInAndOut", "2e3\n1.5e3\n", "3e+06"),
-    earned("ScientificFromAMillion", "1.5e3\n823.3\n", "1.23495e+06"),
-    earned("FixedDownToTenThousandth", "0.5\n0.0002\n", "0.0001"),
-    earned("ScientificBelowTenThousandth", "0.5\n0.00002\n", "1e-05"),
-    earned("JustBelowAMillion", "999999\n1\n", "999999"),
-    earned("RoundsUpToAMillion", "999999.5\n1\n", "1e+06"),
     earned("Negative", "-5\n10\n", "-50"),
     earned("BothNegative", "-5\n-10\n", "50"),
     earned("Zero", "0\n12.5\n", "0"),
@@ -49,26 +41,29 @@ const Case results[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Results, Dialogue, testing::ValuesIn(results), case_name<Case>);
 
-// Where %g changes its notation or rounds: the doubles on each side of 999999.5, of 0.0001 and of
-// 0.00001, and of the points below them that round up to them; exact ties at the sixth digit,
-// which go to the even digit; and the ends of the range, the longest amount among them.
+// The amount, as %g writes it: six significant digits, in fixed notation from 1e-4 to below 1e6.
 const Case formats[] = {
+    earned("RoundedToSixDigits", "12.375\n10.125\n", "125.297"),
+    earned("TieToEvenDown", "246913 0.5\n", "123456"),
+    earned("TieToEvenUp", "246915 0.5\n", "123458"),
+    earned("JustBelowAMillion", "999999\n1\n", "999999"),
     earned("BelowAMillionLessHalf", "999999.4999999999 1\n", "999999"),
     earned("AboveAMillionLessHalf", "999999.5000000001 1\n", "1e+06"),
+    earned("RoundsUpToAMillion", "999999.5\n1\n", "1e+06"),
+    earned("ExponentsInAndOut", "2e3\n1.5e3\n", "3e+06"),
+    earned("ScientificFromAMillion", "1.5e3\n823.3\n", "1.23495e+06"),
+    earned("ScientificTieToEvenDown", "1234565 1\n", "1.23456e+06"),
+    earned("ScientificTieToEvenUp", "1234575 1\n", "1.23458e+06"),
     earned("BelowATenThousandth", "9.999999999999999e-05 1\n", "0.0001"),
-    earned("ATenThousandth", "0.0001 1\n", "0.0001"),
+    earned("ATenThousandth", "0.5\n0.0002\n", "0.0001"),
     earned("AboveATenThousandth", "0.00010000000000000002 1\n", "0.0001"),
     earned("BelowWhatRoundsUpToATenThousandth", "9.999994999999999e-05 1\n", "9.99999e-05"),
     earned("WhatRoundsUpToATenThousandth", "9.999995e-05 1\n", "0.0001"),
     earned("BelowAHundredThousandth", "9.999999999999999e-06 1\n", "1e-05"),
-    earned("AHundredThousandth", "1e-05 1\n", "1e-05"),
+    earned("AHundredThousandth", "0.5\n0.00002\n", "1e-05"),
     earned("AboveAHundredThousandth", "1.0000000000000003e-05 1\n", "1e-05"),
     earned("BelowWhatRoundsUpToAHundredThousandth", "9.999994999999999e-06 1\n", "9.99999e-06"),
     earned("WhatRoundsUpToAHundredThousandth", "9.999995e-06 1\n", "1e-05"),
-    earned("TieToEvenDown", "246913 0.5\n", "123456"),
-    earned("TieToEvenUp", "246915 0.5\n", "123458"),
-    earned("ScientificTieToEvenDown", "1234565 1\n", "1.23456e+06"),
-    earned("ScientificTieToEvenUp", "1234575 1\n", "1.23458e+06"),
     earned("LeastSubnormal", "4.9406564584124654e-324 1\n", "4.94066e-324"),
     earned("Largest", "1.7976931348623157e308 1\n", "1.79769e+308"),
     earned("LongestAmount", "-2.2250738585072014e-308 1\n", "-2.22507e-308"),
@@ -204,7 +199,7 @@ TEST(Locale, IsTheClassicOneWhateverTheEnvironmentSays) {
     how.input = "1,5\n2\n";
     r = run(how);
     EXPECT_EQ(r.out, first_prompt);
-    EXPECT_EQ(r.err, "earnings: hours worked: not a number\n");
+    EXPECT_EQ(r.err, diagnostic("hours worked", "not a number"));
     EXPECT_EQ(r.status, 1);
 #endif
 }

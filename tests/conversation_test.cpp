@@ -108,10 +108,11 @@ class Conversation : public testing::Test {
         return shown_;
     }
 
-    // The program's exit status, once it has shown its last line: it ends at once then, and a few
-    // seconds are plenty even under an emulator. -1 if it ends by a signal, or not in time.
+    // The program's exit status, once it has shown its last line. It ends at once then, but under
+    // an emulator on a busy machine that may take seconds, so this waits until the run's deadline
+    // too. -1 if it ends by a signal, or not in time.
     int exit_status() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = started_ + run_deadline();
         int status = 0;
         while (!reaped_ && std::chrono::steady_clock::now() < deadline) {
             reaped_ = waitpid(pid_, &status, WNOHANG) == pid_;
@@ -186,7 +187,7 @@ TEST_F(Conversation, AtATerminalAnEndOfFileEndsTheDialogue) {
     ASSERT_NO_FATAL_FAILURE(start_on_terminal(false)); // BSD terminals echo ^D as ^D\b\b
     ASSERT_EQ(shown_until(first_prompt), first_prompt) << "the first question is not shown";
     type("40\x04\x04");
-    const std::string all = prompts + "earnings: pay per hour: no answer\r\n";
+    const std::string all = prompts + diagnostic("pay per hour", "no answer", "\r\n");
     ASSERT_EQ(shown_until(all), all);
     EXPECT_EQ(exit_status(), 1);
 }

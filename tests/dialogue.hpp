@@ -33,16 +33,15 @@ inline Case earned(const char *name, const std::string &input, const char *amoun
 }
 
 inline Case stops_at_hours(const char *name, const std::string &input, const char *problem) {
-    return {name, input, first_prompt, std::string("earnings: hours worked: ") + problem + line_end,
-            1};
+    return {name, input, first_prompt, diagnostic("hours worked", problem), 1};
 }
 
 inline Case stops_at_rate(const char *name, const std::string &input, const char *problem) {
-    return {name, input, prompts, std::string("earnings: pay per hour: ") + problem + line_end, 1};
+    return {name, input, prompts, diagnostic("pay per hour", problem), 1};
 }
 
 inline Case product_too_large(const char *name, const std::string &input) {
-    return {name, input, prompts, "earnings: amount earned: out of range" + line_end, 1};
+    return {name, input, prompts, diagnostic("amount earned", "out of range"), 1};
 }
 
 // Names each case of a table after its own name field.

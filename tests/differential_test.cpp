@@ -73,33 +73,6 @@ bool is_number(std::string_view text) {
     return at == text.size();
 }
 
-#ifdef __cpp_lib_to_chars
-// The power of ten of the first significant digit of a decimal number, or nothing for zero. An
-// exponent too long for a long stands for one of its sign beyond the range of any double.
-std::optional<long> magnitude(std::string_view number) {
-    long exponent = 0;
-    const std::size_t e = number.find_first_of("eE");
-    if (e != std::string_view::npos) {
-        std::string_view digits = number.substr(e + 1);
-        const bool negative = digits[0] == '-';
-        if (digits[0] == '+' || negative)
-            digits.remove_prefix(1);
-        if (std::from_chars(digits.data(), digits.data() + digits.size(), exponent).ec !=
-            std::errc())
-            exponent = 100000;
-        if (negative)
-            exponent = -exponent;
-        number = number.substr(0, e);
-    }
-    const std::size_t point = std::min(number.find('.'), number.size());
-    const std::size_t first = number.find_first_of("123456789");
-    if (first == std::string_view::npos)
-        return std::nullopt;
-    const long digit = static_cast<long>(point) - static_cast<long>(first);
-    return exponent + (first < point ? digit - 1 : digit);
-}
-#endif
-
 // The double nearest to a number, ties to even, or nothing when that is beyond the largest.
 std::optional<double> nearest(std::string_view number) {
     const bool negative = number[0] == '-';
@@ -108,18 +81,16 @@ std::optional<double> nearest(std::string_view number) {
     double value = 0;
 #ifdef __cpp_lib_to_chars
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (ec == std::errc::result_out_of_range) {
-        if (magnitude(number).value_or(0) > 0)
-            return std::nullopt;
-        value = 0; // too small: zero
-    } else if (ec != std::errc() || end != number.data() + number.size()) {
+    // Too large or too small, from_chars does not say which; strtod's infinity or zero does.
+    if (ec == std::errc::result_out_of_range)
+        value = std::isinf(std::strtod(std::string(number).c_str(), nullptr)) ? HUGE_VAL : 0;
+    else if (ec != std::errc() || end != number.data() + number.size())
         ADD_FAILURE() << "the model cannot read " << number.substr(0, 100);
-    }
 #else
     value = std::strtod(std::string(number).c_str(), nullptr);
+#endif
     if (std::isinf(value))
         return std::nullopt;
-#endif
     return negative ? -value : value;
 }
 
@@ -252,18 +223,18 @@ Expected model(std::string_view input) {
     Expected e{first_prompt, "", 1};
     const Answer hours = read_answer(input, pos);
     if (hours.problem) {
-        e.err = std::string("earnings: hours worked: ") + hours.problem + line_end;
+        e.err = diagnostic("hours worked", hours.problem);
         return e;
     }
     e.out += second_prompt;
     const Answer rate = read_answer(input, pos);
     if (rate.problem) {
-        e.err = std::string("earnings: pay per hour: ") + rate.problem + line_end;
+        e.err = diagnostic("pay per hour", rate.problem);
         return e;
     }
     const std::optional<double> earnings = product(hours.value, rate.value);
     if (!earnings) {
-        e.err = "earnings: amount earned: out of range" + line_end;
+        e.err = diagnostic("amount earned", "out of range");
         return e;
     }
     e.out += result_text + general(*earnings) + line_end;
@@ -298,6 +269,8 @@ TEST(Model, RoundsTheExactProductOnceWhereOneUnitShows) {
         {"a fraction of a unit above the largest", "1.2644816653244333", "1.42168382837016e308",
          0x1.fffffffffffffp+1023},
         {"rounded past the largest", "1.7170712869520115", "1.0469531163458082e308", std::nullopt},
+        // All 128 bits of the exact product dropped: far below half the least double, 0.
+        {"every bit cut", "1e-310", "1.985e-23", 0.0},
     };
     const auto bits = [](double value) {
         std::uint64_t word = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // An answer of any length is read in constant memory: with an answer of 64 MiB streamed through a
-// pipe, the program's peak memory is a short run's, give or take a few pages.
+// pipe, the program's peak memory is a short run's, give or take a few pages. Invocation::peak
+// says how each system measures it, under an emulator without the emulator's own files' pages.
 
 #include "process.hpp"
 
@@ -18,7 +19,7 @@ constexpr long allowance_kib = 512;
 constexpr std::size_t answer_size = std::size_t{64} << 20;
 
 // The program, with `count` copies of `fill` between `head` and `tail` streamed to it, and its
-// peak memory measured.
+// memory measured.
 Result streamed(const std::string &head, char fill, std::size_t count, const std::string &tail) {
     Invocation how{head};
     how.in = Stdin::streamed;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// earnings_peak PROGRAM [ARG...]: runs PROGRAM with this process's standard streams, writes its
-// peak resident memory in KiB to descriptor 3, and exits with its status. In a cross build PROGRAM
-// is the emulator, and the peak is the emulator's with the program in it.
+// earnings_peak PROGRAM [ARG...]: runs PROGRAM, a path or a name to look up on the PATH, with this
+// process's standard streams, writes its peak resident memory in KiB to descriptor 3, and exits
+// with its status. The runner starts it natively only: under an emulator the peak would be the
+// emulator's, with the program in it.
 //
 // A process's peak counts the pages of the process that forked it, as they stood at the fork:
 // started straight from a test runner of several megabytes, a program would report the runner's
@@ -21,7 +22,7 @@ int main(int argc, char **argv) {
         return 127;
     if (pid == 0) {
         close(3);
-        execv(argv[1], argv + 1);
+        execvp(argv[1], argv + 1);
         _exit(127);
     }
     int status = 0;

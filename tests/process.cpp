@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The process runner on POSIX systems: fork and exec, with files and pipes as the three standard
+// streams, and the wait status.
 #include "process.hpp"
 
 #include "emulator.hpp"
@@ -10,16 +12,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <poll.h>
 #include <stdexcept>
 #include <string_view>
+#include <sys/stat.h>
 #ifdef __linux__
 #include <sys/ioctl.h>
 #endif
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -59,6 +64,8 @@ int exit_status(int wait_status) {
 
 namespace {
 const char *const emulator[] = {EARNINGS_EMULATOR nullptr};
+// Whether the target's programs run under an emulator.
+constexpr bool emulated = std::size(emulator) > 1;
 } // namespace
 
 std::vector<std::string> target_command(std::vector<std::string> command) {
@@ -74,7 +81,6 @@ std::chrono::milliseconds run_deadline() {
 #else
     constexpr bool sanitized = false;
 #endif
-    const bool emulated = std::size(emulator) > 1;
     return std::chrono::seconds(sanitized || emulated ? 40 : 10);
 }
 
@@ -116,7 +122,7 @@ void exec_command(std::vector<std::string> command) {
     for (std::string &word : command)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
 }
 
 namespace {
@@ -171,22 +177,6 @@ std::pair<Descriptor, Descriptor> pipe_ends(bool packets = false) {
     return {std::move(reader), std::move(writer)};
 }
 
-// In the child, between fork and exec: puts `fd` at `target`, or closes `target` when `fd` is
-// negative (which it may be already, if the test runner has no such stream).
-bool place(int fd, int target) {
-    if (fd < 0)
-        return close(target) == 0 || errno == EBADF;
-    if (fd == target) // dup2 would leave close-on-exec set
-        return fcntl(fd, F_SETFD, 0) == 0;
-    return dup2(fd, target) == target;
-}
-
-[[noreturn]] void child_failed(const char *what) {
-    const int error = errno;
-    std::fprintf(stderr, "test harness: %s: %s\n", what, std::strerror(error));
-    _exit(127);
-}
-
 // The tests open files, pipes and terminals as descriptors of their own. Were the test runner
 // started with a standard descriptor closed, the first of them would take its number, and a
 // program started from the test would find it where that standard stream should be. /dev/null
@@ -208,6 +198,126 @@ const bool standard_descriptors_open = [] {
 }();
 #endif
 
+// Natively, the program runs under earnings_peak, which reports its peak. Under an emulator that
+// peak would be the emulator's too, with the pages of the emulator's own files in it, which the
+// kernel maps more or fewer of as the page cache stands: they move with the machine's load, by
+// more than the memory test allows. The emulator's anonymous memory holds the program's data and
+// none of those pages, so there the runner reads that, as the Windows runner reads the peak: once
+// the program holds all it will of its answer.
+constexpr bool peak_by_earnings_peak = !emulated;
+
+// ---- Setting up the streams ----------------------------------------------------------------
+
+// The program's standard streams as an invocation asks for them: what it gets, and the ends that
+// the runner keeps to feed it and read it.
+struct Streams {
+    File in_file = temporary_file();  // for Stdin::file
+    File out_file = temporary_file(); // for Stdout::captured and Stdout::limited
+    // The program's standard input and output: a descriptor of one of these, or the test's own,
+    // or -1 for none.
+    int in = -1, out = -1;
+    // The program's own ends, which this process closes once the program has them, so that each
+    // pipe ends when the program does.
+    Descriptor program_in, program_out, program_err;
+    Descriptor program_report; // where earnings_peak reports the peak
+    // The runner's ends.
+    Descriptor stalled_writer; // held open until the program ends, so that it never sees EOF
+    Descriptor stream_writer;  // for Stdin::streamed
+    Descriptor out_reader;     // for Stdout::packets
+    Descriptor leaving_reader; // for Stdout::reader_leaves, closed once the pipe is full
+    int leaving_size = 0;      // the size of that pipe
+    Descriptor err_reader;     // none where its reader is closed
+    Descriptor report_reader;
+};
+
+void set_up_input(const Invocation &how, Streams &s) {
+    if (how.in != Stdin::streamed) {
+        std::FILE *in = s.in_file.get();
+        if (std::fwrite(how.input.data(), 1, how.input.size(), in) != how.input.size() ||
+            std::fflush(in) != 0)
+            fail("writing the input");
+        std::rewind(in);
+    }
+    switch (how.in) {
+    case Stdin::file: s.in = fileno(s.in_file.get()); return;
+    case Stdin::descriptor: s.in = how.descriptor; return;
+    case Stdin::closed: return;
+    case Stdin::directory:
+        s.program_in = Descriptor(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC), "open /");
+        break;
+    case Stdin::stalled: {
+        // The input is written before the program starts, so it must fit in the pipe.
+        if (how.input.size() > 4096)
+            throw std::invalid_argument("a stalled input of more than 4096 bytes");
+        std::tie(s.program_in, s.stalled_writer) = pipe_ends();
+        if (fcntl(s.program_in.get(), F_SETFL, O_NONBLOCK) != 0)
+            fail("fcntl");
+        if (!put(s.stalled_writer.get(), how.input))
+            fail("writing the input to a pipe");
+        break;
+    }
+    case Stdin::streamed:
+        std::tie(s.program_in, s.stream_writer) = pipe_ends();
+        if (fcntl(s.stream_writer.get(), F_SETFL, O_NONBLOCK) != 0)
+            fail("fcntl");
+        break;
+    }
+    s.in = s.program_in.get();
+}
+
+// A pipe of one page, filled but for the program's `room` bytes, is full just when the program
+// has written them, and a write after them waits until the reader leaves.
+void set_up_leaving_reader([[maybe_unused]] const Invocation &how, [[maybe_unused]] Streams &s) {
+#ifdef F_SETPIPE_SZ
+    std::tie(s.leaving_reader, s.program_out) = pipe_ends();
+    const int page = 4096;
+    s.leaving_size = fcntl(s.program_out.get(), F_SETPIPE_SZ, page);
+    if (s.leaving_size < 0)
+        fail("F_SETPIPE_SZ");
+    if (how.room > static_cast<std::size_t>(s.leaving_size))
+        throw std::invalid_argument("more room than a pipe of one page has");
+    if (!put(s.program_out.get(),
+             std::string(static_cast<std::size_t>(s.leaving_size) - how.room, '.')))
+        fail("filling a pipe");
+#else
+    throw std::invalid_argument("Stdout::reader_leaves needs Linux's F_SETPIPE_SZ");
+#endif
+}
+
+void set_up_output(const Invocation &how, Streams &s) {
+    switch (how.out) {
+    case Stdout::captured:
+    case Stdout::limited: s.out = fileno(s.out_file.get()); return;
+    case Stdout::packets: std::tie(s.out_reader, s.program_out) = pipe_ends(true); break;
+    case Stdout::closed: return;
+    case Stdout::full:
+        s.program_out = Descriptor(open("/dev/full", O_WRONLY | O_CLOEXEC), "open /dev/full");
+        break;
+    case Stdout::reader_closed: s.program_out = pipe_ends().second; break; // the reader closes here
+    case Stdout::reader_leaves: set_up_leaving_reader(how, s); break;
+    }
+    s.out = s.program_out.get();
+}
+
+void set_up_error(const Invocation &how, Streams &s) {
+    if (how.err_reader_closed) // the program gets a pipe whose reader is gone, the test nothing
+        s.program_err = pipe_ends().second;
+    else
+        std::tie(s.err_reader, s.program_err) = pipe_ends(true);
+}
+
+Streams set_up_streams(const Invocation &how) {
+    Streams s;
+    set_up_input(how, s);
+    set_up_output(how, s);
+    set_up_error(how, s);
+    if (how.peak && peak_by_earnings_peak)
+        std::tie(s.report_reader, s.program_report) = pipe_ends();
+    return s;
+}
+
+// ---- Starting the program ------------------------------------------------------------------
+
 using Clock = std::chrono::steady_clock;
 
 // The program, in a process group of its own with anything it starts (earnings_peak's child), so
@@ -224,6 +334,7 @@ class Child {
             end();
     }
 
+    pid_t pid() const { return pid_; }
     // The milliseconds left, for poll().
     int left() const {
         const auto left =
@@ -274,10 +385,150 @@ class Child {
     bool reaped_ = false;
 };
 
-// The input of Stdin::streamed, made a block at a time as the pipe takes it.
+// What to start: the built program, where the build cross-compiles after the emulator, or the
+// invocation's own command; with the arguments, and natively under earnings_peak where the peak
+// is measured.
+std::vector<std::string> command_for(const Invocation &how) {
+    std::vector<std::string> command = how.command;
+    if (command.empty())
+        command.push_back(EARNINGS_PROGRAM);
+    command.insert(command.end(), how.args.begin(), how.args.end());
+    if (how.command.empty())
+        command = target_command(command);
+    if (how.peak && peak_by_earnings_peak)
+        command.insert(command.begin(), EARNINGS_PEAK);
+    return command;
+}
+
+// In the child, between fork and exec: puts `fd` at `target`, or closes `target` when `fd` is
+// negative (which it may be already, if the test runner has no such stream).
+bool place(int fd, int target) {
+    if (fd < 0)
+        return close(target) == 0 || errno == EBADF;
+    if (fd == target) // dup2 would leave close-on-exec set
+        return fcntl(fd, F_SETFD, 0) == 0;
+    return dup2(fd, target) == target;
+}
+
+[[noreturn]] void child_failed(const char *what) {
+    const int error = errno;
+    std::fprintf(stderr, "test harness: %s: %s\n", what, std::strerror(error));
+    _exit(127);
+}
+
+// In the child, between fork and exec: the streams, the environment and the signals that the
+// invocation asks for. Ends the child, saying why, where one cannot be set.
+void prepare_child(const Invocation &how, const Streams &s) {
+    static_cast<void>(setpgid(0, 0));
+    // Standard error first, so that a failure to set up the rest is reported in it.
+    if (dup2(s.program_err.get(), 2) != 2 || !place(s.in, 0) || !place(s.out, 1) ||
+        (s.program_report.get() >= 0 && dup2(s.program_report.get(), 3) != 3))
+        child_failed("redirect");
+    for (const auto &[name, value] : how.environment)
+        if (setenv(name.c_str(), value.c_str(), 1) != 0)
+            child_failed("setenv");
+    // Whatever the test runner does with SIGPIPE, the program starts with its default, as it
+    // does from a shell, unless the test asks otherwise.
+    std::signal(SIGPIPE, how.sigpipe == Sigpipe::ignored ? SIG_IGN : SIG_DFL);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGPIPE);
+    if (sigprocmask(how.sigpipe == Sigpipe::blocked ? SIG_BLOCK : SIG_UNBLOCK, &signals, nullptr) !=
+        0)
+        child_failed("sigprocmask");
+    if (how.out == Stdout::limited) {
+        // A write past the limit fails with EFBIG rather than raising SIGXFSZ.
+        const rlimit limit{how.room, how.room};
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            child_failed("setrlimit");
+    }
+}
+
+// Starts `command` with the streams set up for it, and closes this process's copies of the
+// program's ends.
+Child start(const std::vector<std::string> &command, const Invocation &how, Streams &s) {
+    const pid_t pid = fork();
+    if (pid < 0)
+        fail("fork");
+    if (pid == 0) {
+        prepare_child(how, s);
+        exec_command(command);
+        child_failed(command[0].c_str());
+    }
+    s.program_in.reset();
+    s.program_out.reset();
+    s.program_err.reset();
+    s.program_report.reset();
+    return Child(pid);
+}
+
+// ---- Feeding and reading it ----------------------------------------------------------------
+
+// For Stdout::reader_leaves: waits until the program has filled the pipe, or has ended without,
+// and then leaves. Returns what the program wrote to the pipe, which tee(2) copies out first,
+// leaving it queued.
+std::string leave_once_full([[maybe_unused]] Child &child, [[maybe_unused]] Streams &s,
+                            [[maybe_unused]] const Invocation &how) {
+    std::string written;
+#ifdef F_SETPIPE_SZ
+    for (int queued = 0;;) {
+        if (ioctl(s.leaving_reader.get(), FIONREAD, &queued) != 0)
+            fail("FIONREAD");
+        if (queued >= s.leaving_size || child.ended())
+            break;
+        if (child.left() == 0)
+            child.give_up("the program did not fill the pipe: it wrote " +
+                          std::to_string(queued - (s.leaving_size - static_cast<int>(how.room))) +
+                          " of " + std::to_string(how.room) + " bytes");
+        usleep(1000);
+    }
+    auto [copy_reader, copy_writer] = pipe_ends();
+    static_cast<void>(tee(s.leaving_reader.get(), copy_writer.get(),
+                          static_cast<std::size_t>(s.leaving_size), SPLICE_F_NONBLOCK));
+    copy_writer.reset();
+    char chunk[4096];
+    for (ssize_t n; (n = read(copy_reader.get(), chunk, sizeof chunk)) > 0;)
+        written.append(chunk, static_cast<std::size_t>(n));
+    written.erase(0, std::min(written.size(), static_cast<std::size_t>(s.leaving_size) - how.room));
+    s.leaving_reader.reset();
+#endif
+    return written;
+}
+
+// Under an emulator, where the program's memory is read while it runs: waits until it has asked
+// its first question, so that it has started, before any of its input goes.
+void wait_until_asked(Child &child, const Streams &s) {
+    for (;;) {
+        struct stat out {};
+        if (fstat(fileno(s.out_file.get()), &out) != 0)
+            fail("fstat");
+        if (out.st_size >= static_cast<off_t>(first_prompt.size()) || child.ended())
+            return;
+        if (child.left() == 0)
+            child.give_up("the program did not ask its first question");
+        usleep(1000);
+    }
+}
+
+// The resident anonymous memory of a process in KiB, without the pages of the files it maps; or -1
+// where the system does not tell.
+long anonymous_kib(pid_t pid) {
+    const File status(std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r"));
+    char line[256];
+    long kib = -1;
+    while (status && kib < 0 && std::fgets(line, sizeof line, status.get()) != nullptr)
+        if (std::sscanf(line, "RssAnon: %ld kB", &kib) != 1)
+            kib = -1;
+    return kib;
+}
+
+// The input of Stdin::streamed, made a block at a time as the pipe takes it, with a call before
+// the tail goes.
 class Stream {
   public:
-    explicit Stream(const Invocation &how) : how_(how), block_(65536, how.fill) {
+    Stream(const Invocation &how, std::function<void()> before_tail)
+        : how_(how), block_(65536, how.fill), before_tail_(std::move(before_tail)) {
         pending_ = how_.input;
     }
     // Writes what the pipe takes now, and tells whether there is more to write.
@@ -306,6 +557,7 @@ class Stream {
         }
         if (!tail_sent_) {
             tail_sent_ = true;
+            before_tail_();
             pending_ = how_.tail;
             return true;
         }
@@ -314,6 +566,7 @@ class Stream {
 
     const Invocation &how_;
     const std::string block_;
+    std::function<void()> before_tail_;
     std::string_view pending_;
     std::size_t filled_ = 0;
     bool tail_sent_ = false;
@@ -336,201 +589,34 @@ class SigpipeIgnored {
     struct sigaction saved_ {};
 };
 
-} // namespace
-
-Result run(const Invocation &how) {
-    if (!standard_descriptors_open)
-        fail("opening /dev/null for a closed standard descriptor");
-    File in = temporary_file(), out = temporary_file();
-    if (how.in != Stdin::streamed) {
-        if (std::fwrite(how.input.data(), 1, how.input.size(), in.get()) != how.input.size() ||
-            std::fflush(in.get()) != 0)
-            fail("writing the input");
-        std::rewind(in.get());
-    }
-
-    Descriptor opened_in, opened_out; // where the program's stream is not one of the files
-    Descriptor stalled_writer;        // held open until the program ends, so that it never sees EOF
-    Descriptor stream_writer;         // for Stdin::streamed
-    Descriptor out_reader;            // for Stdout::packets
-    Descriptor deserted_reader;       // for Stdout::deserted, closed once the pipe is full
-    int deserted_size = 0;
-    int stdin_fd = -1, stdout_fd = -1;
-    switch (how.in) {
-    case Stdin::file: stdin_fd = fileno(in.get()); break;
-    case Stdin::descriptor: stdin_fd = how.descriptor; break;
-    case Stdin::closed: break;
-    case Stdin::directory:
-        opened_in = Descriptor(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC), "open /");
-        stdin_fd = opened_in.get();
-        break;
-    case Stdin::stalled: {
-        // The input is written before the program starts, so it must fit in the pipe.
-        if (how.input.size() > 4096)
-            throw std::invalid_argument("a stalled input of more than 4096 bytes");
-        auto [reader, writer] = pipe_ends();
-        if (fcntl(reader.get(), F_SETFL, O_NONBLOCK) != 0)
-            fail("fcntl");
-        if (write(writer.get(), how.input.data(), how.input.size()) !=
-            static_cast<ssize_t>(how.input.size()))
-            fail("writing the input to a pipe");
-        opened_in = std::move(reader);
-        stalled_writer = std::move(writer);
-        stdin_fd = opened_in.get();
-        break;
-    }
-    case Stdin::streamed: {
-        auto [reader, writer] = pipe_ends();
-        if (fcntl(writer.get(), F_SETFL, O_NONBLOCK) != 0)
-            fail("fcntl");
-        opened_in = std::move(reader);
-        stream_writer = std::move(writer);
-        stdin_fd = opened_in.get();
-        break;
-    }
-    }
-    switch (how.out) {
-    case Stdout::captured:
-    case Stdout::limited: stdout_fd = fileno(out.get()); break;
-    case Stdout::packets: {
-        auto [reader, writer] = pipe_ends(true);
-        out_reader = std::move(reader);
-        opened_out = std::move(writer);
-        stdout_fd = opened_out.get();
-        break;
-    }
-    case Stdout::closed: break;
-    case Stdout::full:
-        opened_out = Descriptor(open("/dev/full", O_WRONLY | O_CLOEXEC), "open /dev/full");
-        stdout_fd = opened_out.get();
-        break;
-    case Stdout::widowed: {
-        auto [reader, writer] = pipe_ends();
-        opened_out = std::move(writer);
-        stdout_fd = opened_out.get();
-        break; // the reader closes here
-    }
-    case Stdout::deserted: {
-#ifdef F_SETPIPE_SZ
-        // A pipe of one page, filled but for the program's `room` bytes, is full just when the
-        // program has written them, and a write after them waits until the reader leaves.
-        auto [reader, writer] = pipe_ends();
-        const int page = 4096;
-        deserted_size = fcntl(writer.get(), F_SETPIPE_SZ, page);
-        if (deserted_size < 0)
-            fail("F_SETPIPE_SZ");
-        if (how.room > static_cast<std::size_t>(deserted_size))
-            throw std::invalid_argument("more room than a pipe of one page has");
-        const std::string filler(static_cast<std::size_t>(deserted_size) - how.room, '.');
-        if (write(writer.get(), filler.data(), filler.size()) !=
-            static_cast<ssize_t>(filler.size()))
-            fail("filling a pipe");
-        deserted_reader = std::move(reader);
-        opened_out = std::move(writer);
-        stdout_fd = opened_out.get();
-        break;
-#else
-        throw std::invalid_argument("Stdout::deserted needs Linux's F_SETPIPE_SZ");
-#endif
-    }
-    }
-    auto [err_reader, err_writer] = pipe_ends(true);
-    if (how.err_widowed) // the program gets a pipe whose reader is gone, and the test gets nothing
-        err_writer = pipe_ends().second;
-
-    std::vector<std::string> command{EARNINGS_PROGRAM};
-    command.insert(command.end(), how.args.begin(), how.args.end());
-    command = target_command(command);
-    Descriptor report_reader, report_writer; // earnings_peak's report of the peak
-    if (how.peak) {
-        std::tie(report_reader, report_writer) = pipe_ends();
-        command.insert(command.begin(), EARNINGS_PEAK);
-        command = target_command(command);
-    }
-
-    const pid_t pid = fork();
-    if (pid < 0)
-        fail("fork");
-    if (pid == 0) {
-        static_cast<void>(setpgid(0, 0));
-        // Standard error first, so that a failure to set up the rest is reported in it.
-        if (dup2(err_writer.get(), 2) != 2 || !place(stdin_fd, 0) || !place(stdout_fd, 1) ||
-            (how.peak && dup2(report_writer.get(), 3) != 3))
-            child_failed("redirect");
-        for (const auto &[name, value] : how.environment)
-            if (setenv(name.c_str(), value.c_str(), 1) != 0)
-                child_failed("setenv");
-        // Whatever the test runner does with SIGPIPE, the program starts with its default, as it
-        // does from a shell, unless the test asks otherwise.
-        std::signal(SIGPIPE, how.sigpipe == Sigpipe::ignored ? SIG_IGN : SIG_DFL);
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGPIPE);
-        if (sigprocmask(how.sigpipe == Sigpipe::blocked ? SIG_BLOCK : SIG_UNBLOCK, &signals,
-                        nullptr) != 0)
-            child_failed("sigprocmask");
-        if (how.out == Stdout::limited) {
-            // A write past the limit fails with EFBIG rather than raising SIGXFSZ.
-            const rlimit limit{how.room, how.room};
-            std::signal(SIGXFSZ, SIG_IGN);
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                child_failed("setrlimit");
-        }
-        exec_command(command);
-        child_failed(command[0].c_str());
-    }
-    Child child(pid);
-    err_writer.reset();
-    report_writer.reset();
-    opened_in.reset();
-    opened_out.reset();
-    std::string deserted_out;
-#ifdef F_SETPIPE_SZ
-    if (how.out == Stdout::deserted) {
-        // Waits until the program has filled the pipe, or has ended without, and then leaves;
-        // first tee(2) copies out what the pipe holds, leaving it queued, for Result::out.
-        for (int queued = 0;;) {
-            if (ioctl(deserted_reader.get(), FIONREAD, &queued) != 0)
-                fail("FIONREAD");
-            if (queued >= deserted_size || child.ended())
-                break;
-            if (child.left() == 0)
-                child.give_up(
-                    "the program did not fill the pipe: it wrote " +
-                    std::to_string(queued - (deserted_size - static_cast<int>(how.room))) + " of " +
-                    std::to_string(how.room) + " bytes");
-            usleep(1000);
-        }
-        auto [copy_reader, copy_writer] = pipe_ends();
-        static_cast<void>(tee(deserted_reader.get(), copy_writer.get(),
-                              static_cast<std::size_t>(deserted_size), SPLICE_F_NONBLOCK));
-        copy_writer.reset();
-        char chunk[4096];
-        for (ssize_t n; (n = read(copy_reader.get(), chunk, sizeof chunk)) > 0;)
-            deserted_out.append(chunk, static_cast<std::size_t>(n));
-        deserted_out.erase(
-            0, std::min(deserted_out.size(), static_cast<std::size_t>(deserted_size) - how.room));
-        deserted_reader.reset();
-    }
-#endif
-
-    // Standard error, and standard output where it is a pipe, are read while the program runs,
-    // so that however much it writes there, it never waits for the test; each pipe ends when the
-    // program does. The streamed input goes out as the program takes it.
+// Standard error, and standard output where it is a pipe, are read while the program runs, so
+// that however much it writes there, it never waits for the test; each pipe ends when the program
+// does. The streamed input goes out as the program takes it.
+Result feed_and_read(Child &child, Streams &s, const Invocation &how) {
     Result result{"", "", 0, std::vector<std::string>(), std::nullopt, -1};
+    if (how.out == Stdout::reader_leaves)
+        result.out = leave_once_full(child, s, how);
     if (how.out == Stdout::packets)
         result.out_writes.emplace();
+    const bool sampled = how.peak && !peak_by_earnings_peak;
+    if (sampled && (how.in != Stdin::streamed || how.out != Stdout::captured))
+        throw std::invalid_argument("under an emulator, memory is measured on a streamed input");
+    if (sampled)
+        wait_until_asked(child, s);
     std::optional<SigpipeIgnored> sigpipe_ignored;
     std::optional<Stream> stream;
-    if (stream_writer.get() >= 0) {
+    if (s.stream_writer.get() >= 0) {
         sigpipe_ignored.emplace();
-        stream.emplace(how);
+        stream.emplace(how, [&] {
+            if (sampled)
+                result.peak_kib = anonymous_kib(child.pid());
+        });
     }
     char buffer[65536];
     for (;;) {
-        pollfd polled[3] = {{err_reader.get(), POLLIN, 0},
-                            {out_reader.get(), POLLIN, 0},
-                            {stream_writer.get(), POLLOUT, 0}};
+        pollfd polled[3] = {{s.err_reader.get(), POLLIN, 0},
+                            {s.out_reader.get(), POLLIN, 0},
+                            {s.stream_writer.get(), POLLOUT, 0}};
         if (polled[0].fd < 0 && polled[1].fd < 0 && polled[2].fd < 0)
             break;
         const int left = child.left();
@@ -542,12 +628,12 @@ Result run(const Invocation &how) {
         if (ready == 0)
             child.give_up(stream ? "the program did not take its input and end"
                                  : "the program did not end");
-        if (polled[2].revents != 0 && !stream->send(stream_writer.get()))
-            stream_writer.reset(); // all sent, or the program has stopped reading
+        if (polled[2].revents != 0 && !stream->send(s.stream_writer.get()))
+            s.stream_writer.reset(); // all sent, or the program has stopped reading
         for (int i = 0; i < 2; ++i) {
             if (polled[i].revents == 0)
                 continue;
-            Descriptor &reader = i == 0 ? err_reader : out_reader;
+            Descriptor &reader = i == 0 ? s.err_reader : s.out_reader;
             const ssize_t n = read(reader.get(), buffer, sizeof buffer);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -567,17 +653,32 @@ Result run(const Invocation &how) {
         result.err_writes.reset();
         result.out_writes.reset();
     }
+    return result;
+}
 
+// ---- Collecting the result -----------------------------------------------------------------
+
+// The exit status, standard output where it went to a file, and earnings_peak's report.
+void collect(Child &child, const Streams &s, const Invocation &how, Result &result) {
     result.status = child.reap();
-    if (how.out == Stdout::deserted)
-        result.out = deserted_out;
-    else if (how.out != Stdout::packets)
-        result.out = contents(out.get());
-    if (how.peak) {
+    if (how.out != Stdout::packets && how.out != Stdout::reader_leaves)
+        result.out = contents(s.out_file.get());
+    if (s.report_reader.get() >= 0) {
         char text[64] = {};
-        if (read(report_reader.get(), text, sizeof text - 1) > 0)
+        if (read(s.report_reader.get(), text, sizeof text - 1) > 0)
             result.peak_kib = std::strtol(text, nullptr, 10);
     }
+}
+
+} // namespace
+
+Result run(const Invocation &how) {
+    if (!standard_descriptors_open)
+        fail("opening /dev/null for a closed standard descriptor");
+    Streams streams = set_up_streams(how);
+    Child child = start(command_for(how), how, streams);
+    Result result = feed_and_read(child, streams, how);
+    collect(child, streams, how, result);
     return result;
 }
 

@@ -30,18 +30,18 @@ enum class Stdout {
     // A pipe that keeps each write apart (Linux's packet pipes, Windows' message pipes), so that
     // Result::out_writes tells how the program cut up its output.
     packets,
-    full,    // /dev/full: every write fails with ENOSPC
-    closed,  // no descriptor 1 at all
-    widowed, // a pipe whose reading end is closed: a write raises SIGPIPE
-    limited, // a regular file that takes `room` bytes and no more: EFBIG after them
+    full,          // /dev/full: every write fails with ENOSPC
+    closed,        // no descriptor 1 at all
+    reader_closed, // a pipe whose reading end is closed: a write raises SIGPIPE
+    limited,       // a regular file that takes `room` bytes and no more: EFBIG after them
     // A pipe whose reader leaves once the program has written `room` bytes to it, so that the
     // write after them fails with EPIPE, whether it had started or not (Linux only).
-    deserted,
+    reader_leaves,
 };
 
 // How the program starts with SIGPIPE.
 enum class Sigpipe {
-    standard, // its default action, as from a shell
+    default_action, // as from a shell
     ignored,
     blocked, // its default action, but blocked
 };
@@ -53,15 +53,20 @@ struct Invocation {
     std::vector<std::string> args{};
     std::vector<std::pair<std::string, std::string>> environment{}; // set on top of the test's own
     int descriptor = -1;                                            // for Stdin::descriptor
-    std::size_t room = 0; // for Stdout::limited and Stdout::deserted
-    Sigpipe sigpipe = Sigpipe::standard;
-    bool err_widowed = false; // standard error a pipe whose reading end is closed
-    char fill = ' ';          // for Stdin::streamed
+    std::size_t room = 0; // for Stdout::limited and Stdout::reader_leaves
+    Sigpipe sigpipe = Sigpipe::default_action;
+    bool err_reader_closed = false; // standard error a pipe whose reading end is closed
+    char fill = ' ';                // for Stdin::streamed
     std::size_t fill_count = 0;
     std::string tail{};
-    // Measure the program's peak memory, for Result::peak_kib. On POSIX systems the program runs
-    // under earnings_peak, whose peak it is; on Windows the peak is read before the tail is sent.
+    // Measure the program's memory, for Result::peak_kib. Natively on POSIX systems the program
+    // runs under earnings_peak, whose peak it is. On Windows the peak, and under an emulator the
+    // emulator's anonymous memory, the program's own among it, are read once the fill has gone
+    // and before the tail, while the program holds all it will of the answer.
     bool peak = false;
+    // A command to run in place of the built program, as it stands: no emulator goes before it.
+    // For the tests of the runner itself, on POSIX systems.
+    std::vector<std::string> command{};
 };
 
 struct Result {
@@ -103,8 +108,8 @@ int filled_pipe(const std::string &text);
 // target: where the build cross-compiles, the emulator that runs such programs comes first
 // (CMAKE_CROSSCOMPILING_EMULATOR), since the system may not run them itself.
 std::vector<std::string> target_command(std::vector<std::string> command);
-// Replaces this process with `command`, its first word the program's path; returns only if that
-// fails.
+// Replaces this process with `command`, its first word a path or, as the emulator's may be, a
+// name to look up on the PATH; returns only if that fails.
 void exec_command(std::vector<std::string> command);
 // All of a file, read from its start.
 std::string contents(std::FILE *file);
@@ -126,5 +131,11 @@ inline const std::string second_prompt = "How much do you get per hour? ";
 inline const std::string prompts = first_prompt + second_prompt;
 // What the result line says before the amount.
 inline const std::string result_text = "You earned $";
+// The line that the program writes to standard error when `what` fails for `problem`. A terminal
+// shows its end otherwise.
+inline std::string diagnostic(const std::string &what, const std::string &problem,
+                              const std::string &end = line_end) {
+    return "earnings: " + what + ": " + problem + end;
+}
 
 } // namespace earnings_test

@@ -287,6 +287,8 @@ void read_messages(HANDLE pipe, std::string &all, std::vector<std::string> &mess
 } // namespace
 
 Result run(const Invocation &how) {
+    if (!how.command.empty() || how.err_reader_closed)
+        throw std::invalid_argument("on Windows, only the built program, with standard error read");
     Handle in = temporary_file(), out = temporary_file();
     if (how.in != Stdin::streamed && !write_all(in.get(), how.input.data(), how.input.size()))
         fail("writing the input");
@@ -329,7 +331,7 @@ Result run(const Invocation &how) {
         break;
     }
     case Stdout::closed: break;
-    case Stdout::widowed: {
+    case Stdout::reader_closed: {
         HANDLE reader = nullptr, writer = nullptr;
         if (!CreatePipe(&reader, &writer, nullptr, 0))
             fail("CreatePipe");
@@ -340,7 +342,7 @@ Result run(const Invocation &how) {
     }
     case Stdout::full:
     case Stdout::limited:
-    case Stdout::deserted:
+    case Stdout::reader_leaves:
         throw std::invalid_argument("Windows has no /dev/full, file limits or pipes of a set size");
     }
     auto [err_reader, err_writer] = message_pipe();

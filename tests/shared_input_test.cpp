@@ -51,10 +51,10 @@ TEST(SharedInput, TheNextRunOnTheFileTakesTheNextAnswers) {
         EXPECT_EQ(run(how).out, prompts + result_text + "500" + line_end);
         EXPECT_EQ(file.offset(), 6 + lf.size()) << "not just after \"12.5\"";
         EXPECT_EQ(run(how).out, prompts + result_text + "300" + line_end);
-        EXPECT_EQ(run(how).err, "earnings: hours worked: out of range" + line_end);
+        EXPECT_EQ(run(how).err, diagnostic("hours worked", "out of range"));
         EXPECT_EQ(run(how).out, prompts + result_text + "6" + line_end);
         const Result last = run(how);
-        EXPECT_EQ(last.err, "earnings: hours worked: no answer" + line_end);
+        EXPECT_EQ(last.err, diagnostic("hours worked", "no answer"));
         EXPECT_EQ(last.status, 1);
     }
 }
@@ -144,20 +144,21 @@ TEST(SharedInput, IsGivenBackWhenTheReaderOfTheOutputLeaves) {
         {"AtTheResult", prompts.size(), after_12_5, "12"},
     };
     for (const auto &place : places)
-        for (const Sigpipe sigpipe : {Sigpipe::standard, Sigpipe::ignored, Sigpipe::blocked}) {
+        for (const Sigpipe sigpipe :
+             {Sigpipe::default_action, Sigpipe::ignored, Sigpipe::blocked}) {
             SCOPED_TRACE(std::string(place.name) + ", SIGPIPE " +
-                         (sigpipe == Sigpipe::standard  ? "as from a shell"
-                          : sigpipe == Sigpipe::ignored ? "ignored"
-                                                        : "blocked"));
-            const bool ends_run = sigpipe == Sigpipe::standard;
+                         (sigpipe == Sigpipe::default_action ? "as from a shell"
+                          : sigpipe == Sigpipe::ignored      ? "ignored"
+                                                             : "blocked"));
+            const bool ends_run = sigpipe == Sigpipe::default_action;
             const InputFile file(far_input);
             Invocation how = file.how();
-            how.out = Stdout::deserted;
+            how.out = Stdout::reader_leaves;
             how.room = place.room;
             how.sigpipe = sigpipe;
             const Result r = run(how);
             EXPECT_EQ(r.out, prompts.substr(0, place.room)) << "the pipe was not filled";
-            EXPECT_EQ(r.err, ends_run ? "" : "earnings: write error: Broken pipe\n");
+            EXPECT_EQ(r.err, ends_run ? "" : diagnostic("write error", "Broken pipe"));
             EXPECT_EQ(r.status, ends_run ? 128 + SIGPIPE : 1);
             EXPECT_EQ(file.offset(), place.offset);
             EXPECT_EQ(run(file.how()).out, prompts + result_text + place.next + line_end);
@@ -182,16 +183,16 @@ TEST(SharedInput, IsGivenBackOnceWhenTheReaderOfStandardErrorHasGone) {
         {"the second answer", far_in + "40 12.5x" + blanks(100'000) + "3 4\n", prompts, after_12_5},
     };
     for (const auto &failure : failures)
-        for (const Sigpipe sigpipe : {Sigpipe::standard, Sigpipe::ignored}) {
+        for (const Sigpipe sigpipe : {Sigpipe::default_action, Sigpipe::ignored}) {
             SCOPED_TRACE(std::string(failure.name) + " fails, SIGPIPE " +
-                         (sigpipe == Sigpipe::standard ? "as from a shell" : "ignored"));
+                         (sigpipe == Sigpipe::default_action ? "as from a shell" : "ignored"));
             const InputFile file(failure.input);
             Invocation how = file.how();
-            how.err_widowed = true;
+            how.err_reader_closed = true;
             how.sigpipe = sigpipe;
             const Result r = run(how);
             EXPECT_EQ(r.out, failure.out);
-            EXPECT_EQ(r.status, sigpipe == Sigpipe::standard ? 128 + SIGPIPE : 1);
+            EXPECT_EQ(r.status, sigpipe == Sigpipe::default_action ? 128 + SIGPIPE : 1);
             EXPECT_EQ(file.offset(), failure.offset);
         }
 #endif
@@ -204,8 +205,8 @@ TEST(PipedInput, IsReadByteForByte) {
         std::string input, out, err;
     } cases[] = {
         {"40\r\n12.5\r\n", prompts + result_text + "500" + line_end, ""},
-        {"40\x1a\r\n12.5\r\n", first_prompt, "earnings: hours worked: not a number" + line_end},
-        {"40\n\x1a\n12.5\n", prompts, "earnings: pay per hour: not a number" + line_end},
+        {"40\x1a\r\n12.5\r\n", first_prompt, diagnostic("hours worked", "not a number")},
+        {"40\n\x1a\n12.5\n", prompts, diagnostic("pay per hour", "not a number")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.input));

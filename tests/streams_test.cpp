@@ -19,10 +19,6 @@
 namespace earnings_test {
 namespace {
 
-std::string error_line(const char *what, int error) {
-    return std::string("earnings: ") + what + ": " + std::strerror(error) + line_end;
-}
-
 // A read that fails is an error wherever it falls: before an answer, inside it, or where the
 // byte that would end it should be; never a short answer taken as whole. Standard input here is a
 // non-blocking pipe that holds the input and stays open, so the read after it fails with EAGAIN.
@@ -48,7 +44,7 @@ TEST(ReadError, EndsTheDialogueWhereverItFalls) {
         how.in = Stdin::stalled;
         const Result r = run(how);
         EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.status == 0 ? "" : error_line("read error", EAGAIN));
+        EXPECT_EQ(r.err, c.status == 0 ? "" : diagnostic("read error", std::strerror(EAGAIN)));
         EXPECT_EQ(r.status, c.status);
     }
 }
@@ -93,19 +89,19 @@ TEST_P(BrokenStream, IsAnErrorWithTheSystemsReason) {
     }
 }
 
-const std::string no_space = "earnings: write error: No space left on device\n";
-const std::string too_large = "earnings: write error: File too large\n";
+const std::string no_space = diagnostic("write error", "No space left on device");
+const std::string too_large = diagnostic("write error", "File too large");
 
 #ifdef _WIN32
 // Windows has no SIGPIPE: the write fails, and is a write error like any other.
-const std::string reader_gone = error_line("write error", EINVAL);
+const std::string reader_gone = diagnostic("write error", std::strerror(EINVAL));
 constexpr int reader_gone_status = 1;
 // A directory's handle reads as a call the runtime cannot make.
-const std::string unreadable = error_line("read error", EINVAL);
+const std::string unreadable = diagnostic("read error", std::strerror(EINVAL));
 #else
 const std::string reader_gone;
 constexpr int reader_gone_status = 128 + SIGPIPE;
-const std::string unreadable = error_line("read error", EISDIR);
+const std::string unreadable = diagnostic("read error", std::strerror(EISDIR));
 #endif
 
 // A prompt that cannot be written is reported before anything the answers would have caused.
@@ -114,21 +110,62 @@ const StreamCase broken_streams[] = {
     {"StdoutFullAndNoAnswer", "", Stdin::file, Stdout::full, 0, "", no_space, 1},
     {"StdoutFullAndNotANumber", "forty\n", Stdin::file, Stdout::full, 0, "", no_space, 1},
     {"StdoutClosed", "40\n12.5\n", Stdin::file, Stdout::closed, 0, "",
-     error_line("write error", EBADF), 1},
+     diagnostic("write error", std::strerror(EBADF)), 1},
     {"StdoutFullAtSecondPrompt", "40\n", Stdin::file, Stdout::limited, first_prompt.size(),
      first_prompt, too_large, 1},
     {"StdoutFullAtSecondPromptAndProductTooLarge", "1e200 1e200\n", Stdin::file, Stdout::limited,
      first_prompt.size(), first_prompt, too_large, 1},
     {"StdoutFullAtResult", "40\n12.5\n", Stdin::file, Stdout::limited, prompts.size(), prompts,
      too_large, 1},
-    {"StdoutReaderGone", "40\n12.5\n", Stdin::file, Stdout::widowed, 0, "", reader_gone,
+    {"StdoutReaderGone", "40\n12.5\n", Stdin::file, Stdout::reader_closed, 0, "", reader_gone,
      reader_gone_status},
     {"StdinUnreadable", "", Stdin::directory, Stdout::captured, 0, first_prompt, unreadable, 1},
     {"StdinClosed", "", Stdin::closed, Stdout::captured, 0, first_prompt,
-     error_line("read error", EBADF), 1},
+     diagnostic("read error", std::strerror(EBADF)), 1},
 };
 INSTANTIATE_TEST_SUITE_P(Streams, BrokenStream, testing::ValuesIn(broken_streams),
                          case_name<StreamCase>);
+
+// So it does where standard input is a pipe, which the program cannot give back what it read
+// ahead: the seek that tries fails with an error of its own, after the write and before the
+// signal, and it is the write's error that tells the pipe broken.
+TEST(ReaderGone, EndsTheRunBySigpipeThoughStandardInputIsAPipe) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no SIGPIPE";
+#else
+    const struct {
+        const char *name;
+        const char *input;
+        bool err_reader_closed;
+        Stdout out;
+        std::size_t room; // for Stdout::reader_leaves
+    } cases[] = {
+        {"standard error's, at the diagnostic", "forty 12.5\n", true, Stdout::captured, 0},
+        {"standard output's, at the second question", "40 12.5\n", false, Stdout::reader_leaves,
+         first_prompt.size()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("the reader of ") + c.name);
+#ifndef __linux__
+        if (c.out == Stdout::reader_leaves) // a pipe of a set size needs Linux's F_SETPIPE_SZ
+            continue;
+#endif
+        const int fd = filled_pipe(c.input);
+        ASSERT_GE(fd, 0);
+        Invocation how;
+        how.in = Stdin::descriptor;
+        how.descriptor = fd;
+        how.err_reader_closed = c.err_reader_closed;
+        how.out = c.out;
+        how.room = c.room;
+        const Result r = run(how);
+        close_descriptor(fd);
+        EXPECT_EQ(r.out, first_prompt);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 128 + SIGPIPE);
+    }
+#endif
+}
 
 // Each question and the result line go out in one write each, as each diagnostic does (the
 // Dialogue tables check those), so that a failure shows where it happens and runs that share

@@ -89,11 +89,12 @@ TEST_P(Injected, IsRetriedOrGoesOn) {
 }
 
 const std::string earned = prompts + result_text + "500\n";
-const std::string not_a_number = "earnings: hours worked: not a number\n";
+const std::string not_a_number = diagnostic("hours worked", "not a number");
 
 // The error whose reason, as the C library gives it, is the longest, and so makes the longest
-// diagnostic: "Invalid or incomplete multibyte or wide character" in glibc, 72 bytes with the rest
-// of the line, where every other test's line is shorter than 64.
+// diagnostics: "Invalid or incomplete multibyte or wide character" in glibc, 72 bytes with the rest
+// of a read error's line and 73 with a write error's, where every other test's line is shorter
+// than 64.
 int longest_reason() {
     int longest = EINTR;
     for (int error = 1; error < 256; ++error) {
@@ -117,7 +118,7 @@ const Injection injections[] = {
     {"ResultShort", "40 12.5", "out", "write:retval=4:when=3",
      prompts + (result_text + "500\n").substr(4), "", 0},
     {"PromptWritesNothing", "40 12.5", "out", "write:retval=0:when=1", "",
-     "earnings: write error: standard output failed\n", 1},
+     diagnostic("write error", "standard output failed"), 1},
     {"DiagnosticInterrupted", "forty", "err", "write:error=EINTR:when=1", first_prompt,
      not_a_number, 1},
     {"DiagnosticShort", "forty", "err", "write:retval=9:when=1", first_prompt,
@@ -125,7 +126,10 @@ const Injection injections[] = {
     {"DiagnosticShortTwice", "forty", "err", "write:retval=1:when=1..2", first_prompt,
      not_a_number.substr(2), 1},
     {"LongestReason", "40 12.5", "in", "read:error=" + std::to_string(longest) + ":when=1",
-     first_prompt, std::string("earnings: read error: ") + std::strerror(longest) + "\n", 1},
+     first_prompt, diagnostic("read error", std::strerror(longest)), 1},
+    {"LongestReasonOfAWrite", "40 12.5", "out",
+     "write:error=" + std::to_string(longest) + ":when=1", "",
+     diagnostic("write error", std::strerror(longest)), 1},
 };
 std::string injection_name(const testing::TestParamInfo<Injection> &info) {
     return info.param.name;
