@@ -32,7 +32,13 @@ void write_file(const std::string &path, const std::string &text) {
         throw std::runtime_error("cannot write " + path);
 }
 
-std::string shell_word(const std::string &text) { return "'" + text + "'"; }
+// The text as one word of a shell command, whatever it holds: quoted, each quote in it as '\''.
+std::string shell_word(const std::string &text) {
+    std::string word = "'";
+    for (const char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
 
 // Why the strace tests cannot run here, or empty where they can.
 std::string no_injection() {
