@@ -119,6 +119,11 @@ else()
     if(NOT no_rpm AND NOT EARNINGS_RPM_ARCHITECTURE)
         string(CONCAT no_rpm "RPM has no architecture for ${CPACK_SYSTEM_NAME} "
             "(CPACK_RPM_PACKAGE_ARCHITECTURE names one)")
+    elseif(NOT no_rpm AND PROJECT_BINARY_DIR MATCHES " ")
+        # CPack's RPM generator refuses a staging folder whose path has a space, and with it
+        # the whole of a cpack run that lists it.
+        set(no_rpm "rpmbuild cannot build in a folder whose path has a space")
+        set(EARNINGS_RPM_ARCHITECTURE "")
     endif()
     if(no_rpm)
         if(EARNINGS_RPMBUILD)
