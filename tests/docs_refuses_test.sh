@@ -114,7 +114,7 @@ else
     refuses "$r:*: answers 2e3 and 1.5e3: the amount"
 
     fresh readme-untied
-    edit "$r" 's/`-4` and `12\.5` give/`-4` and `12.5` make/'
+    edit "$r" 's/`-5` and `10` give/`-5` and `10` make/'
     refuses "$r:*: an amount not tied to the answers that give it"
 
     fresh table-amount

@@ -86,9 +86,9 @@ struct Result {
 Result run(const Invocation &how);
 inline Result run(const std::string &input) { return run(Invocation{input}); }
 
-// How long a run of the program may take. A native run takes milliseconds, and under an emulator
-// or a sanitizer a hundred times that on a busy machine, which the deadline leaves room for. It is
-// short of CTest's limit on a test, so that the test, not CTest, says what it waited for.
+// How long a run of the program may take: a native run takes milliseconds, and the deadline leaves
+// room for many times that, more under an emulator or a sanitizer, on a busy machine. It is short
+// of CTest's limit on a test, so that the test, not CTest, says what it waited for.
 std::chrono::milliseconds run_deadline();
 
 // Descriptors as the system has them, for the tests that give the program one of their own:

@@ -20,7 +20,7 @@
 
 namespace earnings_test {
 
-// Under wine, which runs every test, a start costs a tenth of a second or more.
+// Windows starts a process slowly, and wine, as an emulator, more slowly still.
 std::chrono::milliseconds run_deadline() { return std::chrono::seconds(40); }
 
 // The C runtime's names for the POSIX calls, which take int counts.
