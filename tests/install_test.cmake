@@ -2,9 +2,8 @@
 # Installs the build, stripped, into a fresh prefix whose name has a space and a letter outside
 # ASCII, checks what lands there, that the install manifest lists it and that the program runs,
 # then removes the files with the command that README.md's "Installing" section gives, as it
-# stands there, and checks that nothing is left. The install is of the default component, which is
-# all there is, so that its manifest is install_manifest_Unspecified.txt: install_manifest.txt
-# stays the one from the last install made by hand.
+# stands there, and checks that nothing is left. It installs the default component, as cpack does
+# (cmake/packaging.cmake says why), whose manifest is install_manifest_Unspecified.txt.
 include("${SETTINGS}")
 set(prefix "${BUILD_DIR}/tests/install test-ü")
 if(WINDOWS)
