@@ -20,8 +20,10 @@ namespace {
 
 // Why these tests cannot run here, or empty where they can.
 std::string cannot_run() {
-#ifdef EARNINGS_CROSS_COMPILED
+#if defined(EARNINGS_CROSS_COMPILED)
     return "the tests are cross-compiled: the deadline is an emulator's, the shell the host's";
+#elif defined(EARNINGS_SANITIZED)
+    return "sanitized, the deadline is a long wait, and the plain builds run the same runner";
 #else
     return "";
 #endif
