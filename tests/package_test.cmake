@@ -71,7 +71,7 @@ endif()
 
 set(tarball "${out_dir}/${top}.tar.gz")
 expect_files(${top}.tar.gz
-    "${top}/bin/earnings;${top}/share/man/man1/earnings.1;${top}/share/doc/earnings/LICENSE"
+    "${top}/bin/earnings;${top}/${MANDIR}/man1/earnings.1;${top}/${DOCDIR}/LICENSE"
     "${CMAKE_COMMAND}" -E tar tzf "${tarball}")
 file(MAKE_DIRECTORY "${out_dir}/tgz")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xzf "${tarball}"
