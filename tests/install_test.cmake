@@ -11,7 +11,7 @@ if(WINDOWS)
     set(installed ${program} ${WINDOWS_MANUAL} LICENSE.txt)
 else()
     set(program bin/earnings)
-    set(installed ${program} share/man/man1/earnings.1 share/doc/earnings/LICENSE)
+    set(installed ${program} ${MANDIR}/man1/earnings.1 ${DOCDIR}/LICENSE)
 endif()
 
 file(REMOVE_RECURSE "${prefix}")

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Makes the packages of the build into a fresh folder, and checks what each holds: the files, a
-# stripped program, and the Debian package's control fields and lintian's verdict; and that cpack
-# leaves the build tree's install manifest as the last install by hand left it.
+# stripped program, the RPM and the Debian package's fields, and rpmlint's and lintian's verdicts;
+# and that cpack leaves the build tree's install manifest as the last install by hand left it.
 include("${SETTINGS}")
 set(out_dir "${BUILD_DIR}/tests/package-test")
 file(REMOVE_RECURSE "${out_dir}")
@@ -71,7 +71,7 @@ endif()
 
 set(tarball "${out_dir}/${top}.tar.gz")
 expect_files(${top}.tar.gz
-    "${top}/bin/earnings;${top}/share/man/man1/earnings.1;${top}/share/doc/earnings/LICENSE"
+    "${top}/bin/earnings;${top}/${MANDIR}/man1/earnings.1;${top}/${DOCDIR}/LICENSE"
     "${CMAKE_COMMAND}" -E tar tzf "${tarball}")
 file(MAKE_DIRECTORY "${out_dir}/tgz")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xzf "${tarball}"
@@ -93,8 +93,8 @@ endfunction()
 # Where one is, the package holds the files with their modes, the licence marked as one and the
 # manual as documentation, and has Fedora's fields, a changelog for its version and release, and
 # no dependency but rpmbuild's own findings: no library for a static program, the C and C++
-# libraries for a dynamic one. rpmlint finds nothing, with its settings in cmake/rpmlint.toml, and the
-# program installed from the package into an empty root runs.
+# libraries for a dynamic one. rpmlint finds nothing, with its settings in cmake/rpmlint.toml, and
+# the program installed from the package into an empty root runs.
 if(NOT RPM_ARCHITECTURE)
     execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${out_dir}"
         -G RPM OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
@@ -210,8 +210,8 @@ if(NOT description MATCHES "^[^\n]+\n [^\n]")
     message(FATAL_ERROR "the .deb's Description has no summary and long text:\n${description}")
 endif()
 # A static program depends on no package; a dynamic one on at least the C library (libc6.1 on
-# Alpha) and the C++ library, libstdc++ or LLVM's libc++, as the target system names them: never a cross compiler's copy of
-# one, nor one of another architecture.
+# Alpha) and the C++ library, libstdc++ or LLVM's libc++, as the target system names them: never a
+# cross compiler's copy of one, nor one of another architecture.
 execute_process(COMMAND dpkg-deb --field "${deb}" Depends OUTPUT_VARIABLE depends
     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 if(depends MATCHES "-cross( |,|$)|[a-z0-9]:[a-z]")

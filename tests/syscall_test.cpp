@@ -98,9 +98,7 @@ const std::string earned = prompts + result_text + "500\n";
 const std::string not_a_number = diagnostic("hours worked", "not a number");
 
 // The error whose reason, as the C library gives it, is the longest, and so makes the longest
-// diagnostics: "Invalid or incomplete multibyte or wide character" in glibc, 72 bytes with the rest
-// of a read error's line and 73 with a write error's, where every other test's line is shorter
-// than 64.
+// diagnostics, longer than any other test's lines: each is still written whole.
 int longest_reason() {
     int longest = EINTR;
     for (int error = 1; error < 256; ++error) {
