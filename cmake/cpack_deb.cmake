@@ -81,20 +81,12 @@ License: Expat${notice}
 # The changelog, in Debian's format, from this version's entry in CHANGELOG.md: its bullets become
 # Debian's asterisks and every line is indented, under a heading and above a signature that
 # Debian's format sets.
-file(READ "${source}/CHANGELOG.md" changes)
-string(REPLACE "." "\\." version_pattern "${version}")
-if(NOT changes MATCHES "\n## ${version_pattern} - ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\n+")
+include("${source}/cmake/changelog.cmake")
+earnings_release("${source}" "${version}" entry epoch)
+if(NOT epoch)
     message(FATAL_ERROR "CHANGELOG.md has no entry \"## ${version} - YYYY-MM-DD\"")
 endif()
-execute_process(COMMAND date -u -R -d "${CMAKE_MATCH_1}" OUTPUT_VARIABLE date
-    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-string(FIND "${changes}" "${CMAKE_MATCH_0}" start)
-string(LENGTH "${CMAKE_MATCH_0}" length)
-math(EXPR start "${start} + ${length}")
-string(SUBSTRING "${changes}" ${start} -1 entry)
-string(FIND "${entry}" "\n## " end)
-string(SUBSTRING "${entry}" 0 ${end} entry)
-string(STRIP "${entry}" entry)
+earnings_utc(${epoch} "%a, %d %b %Y %H:%M:%S +0000" date)
 string(REPLACE "\n- " "\n* " entry "\n${entry}")
 string(REGEX REPLACE "\n([^\n])" "\n  \\1" entry "${entry}")
 add_file("${docdir}/changelog" "\

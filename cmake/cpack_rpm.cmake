@@ -36,25 +36,15 @@ if(documents)
 endif()
 file(REMOVE_RECURSE "${root}/${CPACK_EARNINGS_DOCDIR}")
 
-# The changelog, from this version's entry in CHANGELOG.md, read as cpack_deb.cmake reads it: a
+# The changelog, from this version's entry in CHANGELOG.md (cmake/changelog.cmake): a
 # heading with the date, the packager and the version and release, then the entry, each
 # paragraph an item that starts with a dash and goes on indented. A % would start a macro.
-file(READ "${source}/CHANGELOG.md" changes)
-string(REPLACE "." "\\." version_pattern "${version}")
-if(NOT changes MATCHES "\n## ${version_pattern} - ([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\n+")
+include("${source}/cmake/changelog.cmake")
+earnings_release("${source}" "${version}" entry epoch)
+if(NOT epoch)
     message(FATAL_ERROR "CHANGELOG.md has no entry \"## ${version} - YYYY-MM-DD\"")
 endif()
-# The names of the day and the month are the C locale's, whoever runs cpack.
-execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C date -u -d "${CMAKE_MATCH_1}"
-    "+%a %b %d %Y" OUTPUT_VARIABLE date OUTPUT_STRIP_TRAILING_WHITESPACE
-    COMMAND_ERROR_IS_FATAL ANY)
-string(FIND "${changes}" "${CMAKE_MATCH_0}" start)
-string(LENGTH "${CMAKE_MATCH_0}" length)
-math(EXPR start "${start} + ${length}")
-string(SUBSTRING "${changes}" ${start} -1 entry)
-string(FIND "${entry}" "\n## " end)
-string(SUBSTRING "${entry}" 0 ${end} entry)
-string(STRIP "${entry}" entry)
+earnings_utc(${epoch} "%a %b %d %Y" date)
 string(REGEX REPLACE "\n([^- \n])" "\n  \\1" entry "\n\n${entry}")
 string(REPLACE "\n\n  " "\n\n- " entry "${entry}")
 string(REGEX REPLACE "\n\n+" "\n" entry "${entry}")
