@@ -193,7 +193,7 @@ TEST(Locale, IsTheClassicOneWhateverTheEnvironmentSays) {
     how.environment = {{"LOCPATH", locales}, {"LANG", "de_DE.UTF-8"}, {"LC_ALL", "de_DE.UTF-8"}};
     how.input = "1.5\n2.25\n";
     Result r = run(how);
-    EXPECT_EQ(r.out, prompts + result_text + "3.375\n");
+    EXPECT_EQ(r.out, prompts + result_text + "3.375" + line_end);
     EXPECT_EQ(r.status, 0);
 
     how.input = "1,5\n2\n";

@@ -16,9 +16,7 @@ set -u
 shell=$1 mode=$2
 shift 2
 script=$(dirname "$0")/docs_test.sh
-dir=${TMPDIR:-/tmp}/earnings-docs-refuses.$$
-rm -rf "$dir"
-mkdir "$dir" || exit 2
+dir=$(mktemp -d "${TMPDIR:-/tmp}/earnings-docs-refuses.XXXXXX") || exit 2
 trap 'rm -rf "$dir"' EXIT
 trap 'exit 2' HUP INT TERM
 failures=0

@@ -34,9 +34,7 @@ esac || {
     exit 2
 }
 
-dir=${TMPDIR:-/tmp}/earnings-docs.$$
-rm -rf "$dir"
-mkdir "$dir" || exit 2
+dir=$(mktemp -d "${TMPDIR:-/tmp}/earnings-docs.XXXXXX") || exit 2
 trap 'rm -rf "$dir"' EXIT
 trap 'exit 2' HUP INT TERM
 : >"$dir/failed"

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -158,7 +160,7 @@ TEST(SharedInput, IsGivenBackWhenTheReaderOfTheOutputLeaves) {
             how.sigpipe = sigpipe;
             const Result r = run(how);
             EXPECT_EQ(r.out, prompts.substr(0, place.room)) << "the pipe was not filled";
-            EXPECT_EQ(r.err, ends_run ? "" : diagnostic("write error", "Broken pipe"));
+            EXPECT_EQ(r.err, ends_run ? "" : diagnostic("write error", std::strerror(EPIPE)));
             EXPECT_EQ(r.status, ends_run ? 128 + SIGPIPE : 1);
             EXPECT_EQ(file.offset(), place.offset);
             EXPECT_EQ(run(file.how()).out, prompts + result_text + place.next + line_end);

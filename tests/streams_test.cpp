@@ -89,8 +89,8 @@ TEST_P(BrokenStream, IsAnErrorWithTheSystemsReason) {
     }
 }
 
-const std::string no_space = diagnostic("write error", "No space left on device");
-const std::string too_large = diagnostic("write error", "File too large");
+const std::string no_space = diagnostic("write error", std::strerror(ENOSPC));
+const std::string too_large = diagnostic("write error", std::strerror(EFBIG));
 
 #ifdef _WIN32
 // Windows has no SIGPIPE: the write fails, and is a write error like any other.
