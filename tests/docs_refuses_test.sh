@@ -160,6 +160,18 @@ EOF
         "$m DIAGNOSTICS: \`earnings </\`: standard error" \
         "$r:*: answers 2e3 and 1.5e3: the exit status" \
         "$r:*: \$ earnings: its exit status"
+
+    # The documents as they are, and a program that writes a second line after each diagnostic:
+    # one whose reason is the system's must still be one line.
+    fresh reason-and-more
+    cat >"$dir/more" <<'EOF'
+"$@"
+status=$?
+[ "$status" -eq 0 ] || echo more >&2
+exit "$status"
+EOF
+    runs="$(quote "$shell" "$dir/more") $command"
+    refuses "$m DIAGNOSTICS: \`earnings </\`: standard error"
 fi
 
 if [ "$failures" -gt 0 ]; then

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The runner's own promises, with a host shell in place of the program: a run past its deadline
-// fails, saying what was waited for, with the program and all it started ended; and standard error
-// keeps each write apart, by which the Dialogue tables see a diagnostic written in pieces.
+// fails, saying what was waited for, with the program and all it started ended; standard error
+// keeps each write apart, by which the Dialogue tables see a diagnostic written in pieces; and the
+// program gets the environment that a test asks for, by which the locale tests set theirs.
 
 #include "process.hpp"
 
@@ -87,6 +88,16 @@ TEST(Runner, SeesTwoWritesToStandardErrorAsTwo) {
     EXPECT_EQ(r.status, 0);
     ASSERT_TRUE(r.err_writes);
     EXPECT_EQ(*r.err_writes, (std::vector<std::string>{text, "\n"}));
+}
+
+// Were the environment lost, the locale tests would pass whatever the program took its locale from.
+TEST(Runner, GivesTheProgramTheEnvironmentAskedFor) {
+    Invocation how;
+    how.environment = {{"LC_ALL", "xx_XX.UTF-8"}};
+    how.command = {"sh", "-c", "printf '%s' \"$LC_ALL\""};
+    const Result r = run(how);
+    EXPECT_EQ(r.out, "xx_XX.UTF-8");
+    EXPECT_EQ(r.status, 0);
 }
 
 } // namespace
