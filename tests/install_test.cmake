@@ -89,10 +89,12 @@ endif()
 string(REGEX REPLACE "^`|`$" "" remove "${remove}")
 string(REPLACE "\n" " " remove "${remove}")
 
-if(NOT SH)
+if(NOT SH AND NOT CMAKE_HOST_UNIX)
     message("install: no POSIX shell (sh) to run README.md's `${remove}` with; "
         "the files are removed here instead")
     file(REMOVE ${listed})
+elseif(NOT SH)
+    message(FATAL_ERROR "no POSIX shell (sh) was found to run README.md's `${remove}` with")
 else()
     set(run "${BUILD_DIR}/tests/install-test-removal")
     file(REMOVE_RECURSE "${run}")

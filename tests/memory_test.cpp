@@ -17,6 +17,8 @@ namespace {
 // some noise; a copy of the answer would be 64 MiB.
 constexpr long allowance_kib = 512;
 constexpr std::size_t answer_size = std::size_t{64} << 20;
+static_assert(std::size_t{allowance_kib} * 1024 * 64 <= answer_size,
+              "an allowance that a copy of the answer could hide in proves nothing");
 
 // The program, with `count` copies of `fill` between `head` and `tail` streamed to it, and its
 // memory measured.

@@ -2,11 +2,26 @@
 # Floating-point flags that give up exact values are refused, or do no harm: each that the compiler
 # announces with a macro stops the compile, naming itself, and with Clang's -fno-honor-infinities,
 # which announces nothing, the program still tells answers and products out of range.
+#
+# With -D UNNAMED=ON it checks a copy of the program whose #errors on those flags name none, which
+# the check must refuse.
 include("${SETTINGS}")
 set(dir "${BUILD_DIR}/tests/unsafe-math")
+if(UNNAMED)
+    string(APPEND dir "-unnamed")
+endif()
 file(REMOVE_RECURSE "${dir}")
 file(MAKE_DIRECTORY "${dir}")
 set(source "${SOURCE_DIR}/src/earnings.cpp")
+if(UNNAMED)
+    file(READ "${source}" text)
+    string(REGEX REPLACE "\n#error \"built with [^\n]*" "\n#error \"unsafe\"" unnamed "${text}")
+    if(unnamed STREQUAL text)
+        message(FATAL_ERROR "${source} has no #error \"built with ...\" to change")
+    endif()
+    set(source "${dir}/earnings.cpp")
+    file(WRITE "${source}" "${unnamed}")
+endif()
 separate_arguments(flags UNIX_COMMAND "${CXX_FLAGS}")
 
 set(refused -ffast-math "-ffast-math" -Ofast "-Ofast" -ffinite-math-only "-ffinite-math-only")
