@@ -162,7 +162,8 @@ else
             }
         }
         function complain(at, what, expected, got) {
-            printf "%s:%d: %s\n  expected:\n    [%s]\n  got:\n    [%s]\n", doc, at, what, expected, got
+            printf "%s:%d: %s\n  expected:\n    [%s]\n  got:\n    [%s]\n", doc, at, what,
+                expected, got
             print "" >>(dir "/failed")
         }
         BEGIN { doc = ENVIRON["doc"]; dir = ENVIRON["dir"] }
@@ -233,8 +234,8 @@ else
     ' "$readme"
 
     # The manual, its escapes for nothing, a minus and a backslash undone: the sessions of each
-    # literal block of EXAMPLES; of DESCRIPTION, the questions, its first literal block, and the text
-    # before the result; in its subsection "The result", each row of the table of answers and
+    # literal block of EXAMPLES; of DESCRIPTION, the questions, its first literal block, and the
+    # text before the result; in its subsection "The result", each row of the table of answers and
     # amounts, and each number quoted outside the table, untied; and each line under DIAGNOSTICS.
     sed -e 's/\\&//g' -e 's/\\-/-/g' -e 's/\\e/\\/g' "$manual" >"$dir/manual"
     dir=$dir doc=$manual_name awk "$session_awk"'
@@ -324,11 +325,13 @@ else
             "a literal block of two lines; .Dq TEXT after \"the text\"" \
             "$(cat "$dir/questions" "$dir/result")"
     else
-        dialogue=$(sed -n 1p "$dir/questions")' '$(sed -n 2p "$dir/questions")' '$(cat "$dir/result")
+        dialogue=$(sed -n 1p "$dir/questions")' '$(sed -n 2p "$dir/questions")
+        dialogue="$dialogue $(cat "$dir/result")"
         printf '%s500\n' "$dialogue" >"$dir/expected"
         run "printf '40 12.5\\n' | earnings" "$dir/nothing" "$dir/got"
         cmp -s "$dir/expected" "$dir/got" ||
-            mismatch "$manual_name DESCRIPTION" "the questions and the result text, for 40 and 12.5" \
+            mismatch "$manual_name DESCRIPTION" \
+                "the questions and the result text, for 40 and 12.5" \
                 "$dir/expected" "$dir/got"
 
         # Each amount tied to its answers, in README and in the manual's table.
