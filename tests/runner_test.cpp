@@ -21,12 +21,19 @@ namespace {
 
 // Why these tests cannot run here, or empty where they can.
 std::string cannot_run() {
-#if defined(EARNINGS_CROSS_COMPILED)
+#ifdef EARNINGS_CROSS_COMPILED
     return "the tests are cross-compiled: the deadline is an emulator's, the shell the host's";
-#elif defined(EARNINGS_SANITIZED)
-    return "sanitized, the deadline is a long wait, and the plain builds run the same runner";
 #else
     return "";
+#endif
+}
+
+// Why the deadline's test is not worth its wait here, or empty where it is.
+std::string deadline_too_long() {
+#ifdef EARNINGS_SANITIZED
+    return "sanitized, the deadline is a long wait, and the plain builds run the same runner";
+#else
+    return cannot_run();
 #endif
 }
 
@@ -34,8 +41,8 @@ std::string cannot_run() {
 // deadline, in a subshell, which the runner must end too; then it leaves a mark. The subshell's
 // standard input is the writing end of a pipe, which reads as ended once it has gone.
 TEST(Runner, EndsAProgramPastItsDeadlineAndFails) {
-    if (!cannot_run().empty())
-        GTEST_SKIP() << cannot_run();
+    if (!deadline_too_long().empty())
+        GTEST_SKIP() << deadline_too_long();
     std::string dir = testing::TempDir() + "earnings-runner-XXXXXX";
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
     const std::string mark = dir + "/mark";
