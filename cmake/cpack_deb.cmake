@@ -6,12 +6,7 @@
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
     return()
 endif()
-if(CPACK_EARNINGS_NO_DEB)
-    message(FATAL_ERROR "earnings: no .deb for this build: ${CPACK_EARNINGS_NO_DEB}")
-endif()
-
-set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
-set(program "${root}/${CPACK_EARNINGS_BINDIR}/earnings")
+include("${CPACK_EARNINGS_SOURCE_DIR}/cmake/cpack_staging.cmake")
 
 # What a dynamically linked program depends on, as dpkg-shlibdeps finds it, in the libraries that
 # the compiler links: a cross compiler's are in a folder of its own, which dpkg-shlibdeps is
@@ -38,26 +33,13 @@ if(NOT CPACK_EARNINGS_STATIC)
         "${CMAKE_MATCH_1}")
 endif()
 
-# Debian wants the manual page compressed, a copyright file and a changelog in its own formats,
-# both compressed too, in place of the licence as installed. gzip -n leaves the name and the time
-# out of each; the archives' own times are the build's, unless SOURCE_DATE_EPOCH sets them.
+# Debian wants a copyright file and a changelog in its own formats, the changelog compressed, in
+# place of the licence as installed.
 set(docdir "${root}/${CPACK_EARNINGS_DOCDIR}")
-set(source "${CPACK_EARNINGS_SOURCE_DIR}")
-set(version "${CPACK_PACKAGE_VERSION}")
-find_program(GZIP gzip REQUIRED)
 macro(add_file path text)
     file(WRITE "${path}" "${text}")
     file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endmacro()
-
-execute_process(COMMAND "${GZIP}" -n -9 "${root}/${CPACK_EARNINGS_MANDIR}/man1/earnings.1"
-    COMMAND_ERROR_IS_FATAL ANY)
-# The compiler's notes in the program are of no use to anyone who installs it; Debian's own
-# packaging tools strip them too.
-if(CPACK_EARNINGS_STRIP)
-    execute_process(COMMAND "${CPACK_EARNINGS_STRIP}" --remove-section=.comment "${program}"
-        COMMAND_ERROR_IS_FATAL ANY)
-endif()
 
 # The copyright file, in Debian's machine-readable format, from LICENSE: its copyright line, then
 # the permission notice with each line indented and each blank line a lone period.
@@ -81,7 +63,6 @@ License: Expat${notice}
 # The changelog, in Debian's format, from this version's entry in CHANGELOG.md: its bullets become
 # Debian's asterisks and every line is indented, under a heading and above a signature that
 # Debian's format sets.
-include("${source}/cmake/changelog.cmake")
 earnings_release("${source}" "${version}" entry epoch)
 if(NOT epoch)
     message(FATAL_ERROR "CHANGELOG.md has no entry \"## ${version} - YYYY-MM-DD\"")

@@ -6,24 +6,7 @@
 if(NOT CPACK_GENERATOR STREQUAL "RPM")
     return()
 endif()
-if(CPACK_EARNINGS_NO_RPM)
-    message(FATAL_ERROR "earnings: no .rpm for this build: ${CPACK_EARNINGS_NO_RPM}")
-endif()
-
-set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
-set(program "${root}/${CPACK_EARNINGS_BINDIR}/earnings")
-set(source "${CPACK_EARNINGS_SOURCE_DIR}")
-set(version "${CPACK_PACKAGE_VERSION}")
-
-# The manual page compressed as Fedora's own are, gzip -n leaving out its name and time; the
-# compiler's notes stripped from the program, as Fedora's packaging strips them too.
-find_program(GZIP gzip REQUIRED)
-execute_process(COMMAND "${GZIP}" -n -9 "${root}/${CPACK_EARNINGS_MANDIR}/man1/earnings.1"
-    COMMAND_ERROR_IS_FATAL ANY)
-if(CPACK_EARNINGS_STRIP)
-    execute_process(COMMAND "${CPACK_EARNINGS_STRIP}" --remove-section=.comment "${program}"
-        COMMAND_ERROR_IS_FATAL ANY)
-endif()
+include("${CPACK_EARNINGS_SOURCE_DIR}/cmake/cpack_staging.cmake")
 
 # The licence goes where %license puts a package's licence, in a folder of the package's own
 # under licenses; the folder of its documentation is left empty, and goes.
@@ -39,7 +22,6 @@ file(REMOVE_RECURSE "${root}/${CPACK_EARNINGS_DOCDIR}")
 # The changelog, from this version's entry in CHANGELOG.md (cmake/changelog.cmake): a
 # heading with the date, the packager and the version and release, then the entry, each
 # paragraph an item that starts with a dash and goes on indented. A % would start a macro.
-include("${source}/cmake/changelog.cmake")
 earnings_release("${source}" "${version}" entry epoch)
 if(NOT epoch)
     message(FATAL_ERROR "CHANGELOG.md has no entry \"## ${version} - YYYY-MM-DD\"")

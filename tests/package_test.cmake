@@ -89,6 +89,18 @@ function(expect_dialogue package root)
     endif()
 endfunction()
 
+# Fails unless `cpack -G <generator>`, asking for a package where no architecture is known for it,
+# fails and makes no file of the name `pattern`.
+function(expect_refused generator pattern)
+    execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${out_dir}"
+        -G ${generator} OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+    file(GLOB made "${out_dir}/${pattern}")
+    if(made OR status EQUAL 0)
+        message(FATAL_ERROR
+            "cpack -G ${generator} made a package for no known architecture:\n${out}")
+    endif()
+endfunction()
+
 # Where no RPM_ARCHITECTURE is known, no cpack call makes an RPM package, not even one that asks.
 # Where one is, the package holds the files with their modes, the licence marked as one and the
 # manual as documentation, and has Fedora's fields, a changelog for its version and release, and
@@ -96,12 +108,7 @@ endfunction()
 # libraries for a dynamic one. rpmlint finds nothing, with its settings in cmake/rpmlint.toml, and
 # the program installed from the package into an empty root runs.
 if(NOT RPM_ARCHITECTURE)
-    execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${out_dir}"
-        -G RPM OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
-    file(GLOB rpms "${out_dir}/*.rpm")
-    if(rpms OR status EQUAL 0)
-        message(FATAL_ERROR "cpack -G RPM made a package for no known architecture:\n${out}")
-    endif()
+    expect_refused(RPM "*.rpm")
 else()
     set(name earnings-${VERSION}-1.${RPM_ARCHITECTURE}.rpm)
     set(rpm_file "${out_dir}/${name}")
@@ -175,12 +182,7 @@ endif()
 
 # Where no ARCHITECTURE is known, no cpack call makes a Debian package, not even one that asks.
 if(NOT ARCHITECTURE)
-    execute_process(COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${out_dir}"
-        -G DEB OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
-    file(GLOB debs "${out_dir}/*.deb")
-    if(debs OR status EQUAL 0)
-        message(FATAL_ERROR "cpack -G DEB made a package for no known architecture:\n${out}")
-    endif()
+    expect_refused(DEB "*.deb")
     return()
 endif()
 set(architecture "${ARCHITECTURE}")
