@@ -2,7 +2,7 @@
 // The dialogue as it goes when someone answers each question only once it shows: a person at a
 // terminal, or another program talking to it through pipes.
 
-#include "process.hpp"
+#include "runner/process.hpp"
 
 #include <gtest/gtest.h>
 

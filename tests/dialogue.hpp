@@ -4,7 +4,7 @@
 // compared whole, byte for byte, and the exit status.
 #pragma once
 
-#include "process.hpp"
+#include "runner/process.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 // the six shards; to run many more by hand, without CTest's time limit:
 //   EARNINGS_DIFF_CASES=100000 out/gcc/tests/earnings_tests --gtest_filter='Generated/*'
 
-#include "process.hpp"
+#include "runner/process.hpp"
 
 #include <gtest/gtest.h>
 

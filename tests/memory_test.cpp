@@ -3,7 +3,7 @@
 // pipe, the program's peak memory is a short run's, give or take a few pages. Invocation::peak
 // says how each system measures it, under an emulator without the emulator's own files' pages.
 
-#include "process.hpp"
+#include "runner/process.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // interrupted read or write is tried again, a short write goes on from where it stopped, and the
 // longest reason the system gives for an error is written whole.
 
-#include "process.hpp"
+#include "runner/process.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 # Windows) and, where the target is one of Debian's architectures and dpkg is found, a Debian
 # package, and where RPM names the target's architecture and rpmbuild is found, an RPM package;
 # `package_source` makes the source package. All of them are the same whatever the folder, the
-# time, the umask, TZ and the locale of the build (cmake/cpack_project.cmake). Needs
+# time, the umask, TZ and the locale of the build (cmake/packaging/cpack_project.cmake). Needs
 # EARNINGS_LINKS_STATICALLY and EARNINGS_LINKS_PIE from earnings_link_options(). Sets
 # EARNINGS_DEB_ARCHITECTURE and EARNINGS_RPM_ARCHITECTURE to the .deb's and the .rpm's
 # architectures, each empty where that package is not made.
@@ -181,10 +181,10 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "\
 # Once cpack has installed the project into a package's staging directory, cpack_deb.cmake and
 # cpack_rpm.cmake lay it out as Debian and Fedora expect, with what they need to know from here;
 # cpack_modes.cmake then sets the modes that the umask would, there and in the package made.
-set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake")
-set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/cpack_deb.cmake"
-    "${PROJECT_SOURCE_DIR}/cmake/cpack_rpm.cmake" "${PROJECT_SOURCE_DIR}/cmake/cpack_modes.cmake")
-set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/cpack_modes.cmake")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/cpack_deb.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/cpack_rpm.cmake" "${CMAKE_CURRENT_LIST_DIR}/cpack_modes.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/cpack_modes.cmake")
 set(CPACK_EARNINGS_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_EARNINGS_BINDIR "${CMAKE_INSTALL_BINDIR}")
 set(CPACK_EARNINGS_MANDIR "${CMAKE_INSTALL_MANDIR}")

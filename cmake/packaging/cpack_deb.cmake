@@ -6,7 +6,7 @@
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
     return()
 endif()
-include("${CPACK_EARNINGS_SOURCE_DIR}/cmake/cpack_staging.cmake")
+include("${CPACK_EARNINGS_SOURCE_DIR}/cmake/packaging/cpack_staging.cmake")
 
 # What a dynamically linked program depends on, as dpkg-shlibdeps finds it, in the libraries that
 # the compiler links: a cross compiler's are in a folder of its own, which dpkg-shlibdeps is

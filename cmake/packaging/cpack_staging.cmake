@@ -16,7 +16,7 @@ set(root "${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}"
 set(program "${root}/${CPACK_EARNINGS_BINDIR}/earnings")
 set(source "${CPACK_EARNINGS_SOURCE_DIR}")
 set(version "${CPACK_PACKAGE_VERSION}")
-include("${source}/cmake/changelog.cmake")
+include("${source}/cmake/packaging/changelog.cmake")
 
 find_program(GZIP gzip REQUIRED)
 execute_process(COMMAND "${GZIP}" -n -9 "${root}/${CPACK_EARNINGS_MANDIR}/man1/earnings.1"

@@ -105,7 +105,7 @@ endfunction()
 # Where one is, the package holds the files with their modes, the licence marked as one and the
 # manual as documentation, and has Fedora's fields, a changelog for its version and release, and
 # no dependency but rpmbuild's own findings: no library for a static program, the C and C++
-# libraries for a dynamic one. rpmlint finds nothing, with its settings in cmake/rpmlint.toml, and
+# libraries for a dynamic one. rpmlint finds nothing, with its settings in cmake/packaging/rpmlint.toml, and
 # the program installed from the package into an empty root runs.
 if(NOT RPM_ARCHITECTURE)
     expect_refused(RPM "*.rpm")
@@ -161,7 +161,7 @@ drwxr-xr-x  /usr/share/licenses/earnings
     endif()
 
     if(RPMLINT)
-        execute_process(COMMAND "${RPMLINT}" -c "${SOURCE_DIR}/cmake/rpmlint.toml" "${rpm_file}"
+        execute_process(COMMAND "${RPMLINT}" -c "${SOURCE_DIR}/cmake/packaging/rpmlint.toml" "${rpm_file}"
             OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
         if(NOT status EQUAL 0 OR NOT out MATCHES " 0 errors, 0 warnings")
             message(FATAL_ERROR "rpmlint found fault with the .rpm:\n${out}")

@@ -3,7 +3,7 @@
 # ASCII, checks what lands there, that the install manifest lists it and that the program runs,
 # then removes the files with the command that README.md's "Installing" section gives, as it
 # stands there, and checks that nothing is left. It installs the default component, as cpack does
-# (cmake/packaging.cmake says why), whose manifest is install_manifest_Unspecified.txt.
+# (cmake/packaging/packaging.cmake says why), whose manifest is install_manifest_Unspecified.txt.
 include("${SETTINGS}")
 set(prefix "${BUILD_DIR}/tests/install test-ü")
 if(WINDOWS)

@@ -6,7 +6,7 @@
 if(NOT CPACK_GENERATOR STREQUAL "RPM")
     return()
 endif()
-include("${CPACK_EARNINGS_SOURCE_DIR}/cmake/cpack_staging.cmake")
+include("${CPACK_EARNINGS_SOURCE_DIR}/cmake/packaging/cpack_staging.cmake")
 
 # The licence goes where %license puts a package's licence, in a folder of the package's own
 # under licenses; the folder of its documentation is left empty, and goes.
@@ -19,7 +19,7 @@ if(documents)
 endif()
 file(REMOVE_RECURSE "${root}/${CPACK_EARNINGS_DOCDIR}")
 
-# The changelog, from this version's entry in CHANGELOG.md (cmake/changelog.cmake): a
+# The changelog, from this version's entry in CHANGELOG.md (cmake/packaging/changelog.cmake): a
 # heading with the date, the packager and the version and release, then the entry, each
 # paragraph an item that starts with a dash and goes on indented. A % would start a macro.
 earnings_release("${source}" "${version}" entry epoch)

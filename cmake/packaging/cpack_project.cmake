@@ -19,7 +19,7 @@ if(CPACK_EARNINGS_GIT AND EXISTS "${source}/.git")
     endif()
 endif()
 if(NOT epoch)
-    include("${source}/cmake/changelog.cmake")
+    include("${source}/cmake/packaging/changelog.cmake")
     earnings_release("${source}" "${CPACK_PACKAGE_VERSION}" entry epoch)
     if(NOT epoch)
         message(NOTICE "earnings: the sources are not a git checkout, and CHANGELOG.md has no "
