@@ -3,6 +3,7 @@
 # stripped program, the RPM and the Debian package's fields, and rpmlint's and lintian's verdicts;
 # and that cpack leaves the build tree's install manifest as the last install by hand left it.
 include("${SETTINGS}")
+include("${CMAKE_CURRENT_LIST_DIR}/../common.cmake")
 set(out_dir "${BUILD_DIR}/tests/package-test")
 file(REMOVE_RECURSE "${out_dir}")
 set(manifest "${BUILD_DIR}/install_manifest.txt")
@@ -39,17 +40,6 @@ function(expect_files package expected)
     endif()
 endfunction()
 
-# Fails unless `program` has lost its symbol table.
-function(expect_stripped program)
-    if(READELF)
-        execute_process(COMMAND "${READELF}" --section-headers --wide "${program}"
-            OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
-        if(sections MATCHES "\\.symtab")
-            message(FATAL_ERROR "${program} is not stripped")
-        endif()
-    endif()
-endfunction()
-
 # On Windows, a .zip of one folder: the program, its licence and its manual.
 set(top earnings-${VERSION}-${SYSTEM_NAME})
 if(WINDOWS)
@@ -76,18 +66,7 @@ expect_files(${top}.tar.gz
 file(MAKE_DIRECTORY "${out_dir}/tgz")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xzf "${tarball}"
     WORKING_DIRECTORY "${out_dir}/tgz" COMMAND_ERROR_IS_FATAL ANY)
-expect_stripped("${out_dir}/tgz/${top}/bin/earnings")
-
-# Fails unless the program installed in `root` writes EXPECTED on ANSWERS.
-function(expect_dialogue package root)
-    execute_process(COMMAND ${EMULATOR} "${root}/usr/bin/earnings" INPUT_FILE "${ANSWERS}"
-        OUTPUT_VARIABLE out ERROR_VARIABLE error RESULT_VARIABLE status TIMEOUT 40)
-    file(READ "${EXPECTED}" expected)
-    if(NOT status EQUAL 0 OR NOT out STREQUAL expected OR NOT error STREQUAL "")
-        message(FATAL_ERROR "the program installed from ${package} exited with \"${status}\", "
-            "wrote\n${out}\nand on standard error\n${error}\nnot\n${expected}")
-    endif()
-endfunction()
+earnings_expect_stripped("${out_dir}/tgz/${top}/bin/earnings")
 
 # Fails unless `cpack -G <generator>`, asking for a package where no architecture is known for it,
 # fails and makes no file of the name `pattern`.
@@ -176,8 +155,8 @@ drwxr-xr-x  /usr/share/licenses/earnings
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "rpm cannot install ${name} into an empty root:\n${out}")
     endif()
-    expect_stripped("${root}/usr/bin/earnings")
-    expect_dialogue(${name} "${root}")
+    earnings_expect_stripped("${root}/usr/bin/earnings")
+    earnings_expect_answers("${root}/usr/bin/earnings" "the program installed from ${name}")
 endif()
 
 # Where no ARCHITECTURE is known, no cpack call makes a Debian package, not even one that asks.
@@ -194,7 +173,7 @@ if(STATIC)
 endif()
 expect_files(earnings_${VERSION}_${architecture}.deb "${files}" dpkg-deb --contents "${deb}")
 execute_process(COMMAND dpkg-deb --extract "${deb}" "${out_dir}/deb" COMMAND_ERROR_IS_FATAL ANY)
-expect_stripped("${out_dir}/deb/usr/bin/earnings")
+earnings_expect_stripped("${out_dir}/deb/usr/bin/earnings")
 
 foreach(field_value IN ITEMS "Package=earnings" "Version=${VERSION}"
         "Architecture=${architecture}" "Maintainer=${MAINTAINER}" "Section=utils"
