@@ -145,8 +145,8 @@ endif()
 # manual as documentation, and has Fedora's fields, a changelog for its version and release, and
 # no dependency but rpmbuild's own findings: no library for a static program, the C and C++
 # libraries for a dynamic one. rpmlint finds nothing, with its settings in
-# cmake/packaging/rpmlint.toml, and the program installed from the package into an empty root
-# runs.
+# cmake/packaging/rpmlint.toml, and needs each of its filters; the program installed from the
+# package into an empty root runs.
 if(NOT RPM_ARCHITECTURE)
     expect_refused(RPM "*.rpm")
 else()
@@ -239,12 +239,39 @@ drwxr-xr-x  /usr/share/licenses/earnings
         message(FATAL_ERROR "the .rpm requires\n${requires}\nnot the C and C++ libraries")
     endif()
 
+    # rpmlint finds nothing, not even a warning, which counts as an error under --strict. Each
+    # filter of rpmlint.toml, left out in turn, lets through the finding it is there for: one
+    # that filters nothing is either a mistake or no longer needed.
     if(RPMLINT)
-        execute_process(COMMAND "${RPMLINT}" -c "${SOURCE_DIR}/cmake/packaging/rpmlint.toml" "${rpm_file}"
+        set(rpmlint_settings "${SOURCE_DIR}/cmake/packaging/rpmlint.toml")
+        execute_process(COMMAND "${RPMLINT}" --strict -c "${rpmlint_settings}" "${rpm_file}"
             OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
-        if(NOT status EQUAL 0 OR NOT out MATCHES " 0 errors, 0 warnings")
+        if(NOT status EQUAL 0 OR NOT out MATCHES "; 0 errors, 0 warnings, 0 badness;")
             message(FATAL_ERROR "rpmlint found fault with the .rpm:\n${out}")
         endif()
+        # Each filter stands on a line of its own, a regular expression in single quotes that
+        # CMake reads as rpmlint does.
+        file(READ "${rpmlint_settings}" text)
+        string(REGEX MATCHALL "\n *'[^'\n]*'," filters "${text}")
+        foreach(filter IN LISTS filters)
+            string(REGEX REPLACE "^\n *'(.*)',$" "\\1" pattern "${filter}")
+            # A dynamically linked program has no static link to excuse. The filter of the
+            # static program's fixed address is on its way out, with that address: not tried.
+            if((NOT STATIC AND pattern MATCHES "statically-linked-binary")
+               OR pattern MATCHES "position-independent-executable-suggested")
+                continue()
+            endif()
+            string(REPLACE "${filter}" "" without "${text}")
+            file(WRITE "${out_dir}/rpmlint.toml" "${without}")
+            execute_process(COMMAND "${RPMLINT}" -c "${out_dir}/rpmlint.toml" "${rpm_file}"
+                OUTPUT_VARIABLE out ERROR_VARIABLE out)
+            string(REGEX REPLACE "\\$$" "(\n|$)" pattern "${pattern}")
+            if(NOT out MATCHES "(^|\n)[^\n]*${pattern}")
+                string(STRIP "${filter}" filter)
+                message(FATAL_ERROR "rpmlint finds nothing for rpmlint.toml's filter ${filter} "
+                    "to filter:\n${out}")
+            endif()
+        endforeach()
     endif()
 
     # rpm refuses a package of another architecture than the host's unless told.
@@ -319,11 +346,25 @@ elseif(NOT STATIC AND NOT (depends MATCHES "(^|, )libc6(\\.1)?( |,|$)"
     message(FATAL_ERROR "the .deb depends on \"${depends}\", not the C and C++ libraries")
 endif()
 
-# Every warning lintian gives is either mended or overridden, with the reason, in the package.
+# lintian finds nothing, not even a warning, but what the package's overrides excuse, and each
+# override excuses a finding: with the overrides shown, lintian names each one it used.
 if(LINTIAN)
     execute_process(COMMAND "${LINTIAN}" --fail-on error,warning "${deb}"
         OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
+    if(NOT status EQUAL 0 OR out MATCHES "(^|\n)[EW]: ")
         message(FATAL_ERROR "lintian found fault with the .deb:\n${out}")
+    endif()
+    set(overrides "${out_dir}/deb/usr/share/lintian/overrides/earnings")
+    if(EXISTS "${overrides}")
+        execute_process(COMMAND "${LINTIAN}" --show-overrides "${deb}"
+            OUTPUT_VARIABLE out ERROR_VARIABLE out)
+        file(STRINGS "${overrides}" lines REGEX "^[^#]")
+        foreach(line IN LISTS lines)
+            string(FIND "\n${out}" "\nO: ${line}\n" at)
+            if(at LESS 0)
+                message(FATAL_ERROR "lintian finds nothing for the .deb's override \"${line}\" "
+                    "to excuse:\n${out}")
+            endif()
+        endforeach()
     endif()
 endif()
