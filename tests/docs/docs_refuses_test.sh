@@ -1,21 +1,21 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# docs_test.sh refuses wrong copies of the documents, each with the complaint that names its fault.
+# docs_test.sh and width_test.sh refuse wrong copies of the documents, each with the complaint
+# that names its fault.
 #
-#     sh docs_refuses_test.sh SHELL text README MANUAL lf|crlf COMMAND...
+#     sh docs_refuses_test.sh SHELL docs README MANUAL lf|crlf COMMAND...
 #     sh docs_refuses_test.sh SHELL width PAGE [MAN]
 #
-# SHELL runs docs_test.sh, with the other arguments as it takes them. Each copy is the real
-# document edited with sed, and each edit must change it, so that one that no longer matches fails
-# here instead of testing nothing.
+# SHELL runs the check, docs_test.sh for docs and width_test.sh for width, with the other
+# arguments as it takes them. Each copy is the real document edited with sed, and each edit must
+# change it, so that one that no longer matches fails here instead of testing nothing.
 set -u
 [ $# -ge 3 ] || {
-    echo "usage: sh docs_refuses_test.sh SHELL text|width ARGUMENTS..." >&2
+    echo "usage: sh docs_refuses_test.sh SHELL docs|width ARGUMENTS..." >&2
     exit 2
 }
 shell=$1 mode=$2
 shift 2
-script=$(dirname "$0")/docs_test.sh
 dir=$(mktemp -d "${TMPDIR:-/tmp}/earnings-docs-refuses.XXXXXX") || exit 2
 trap 'rm -rf "$dir"' EXIT
 trap 'exit 2' HUP INT TERM
@@ -48,7 +48,7 @@ edit() {
 # docs_test.sh fails on the case's copies and says, on a line of its own, each of the shell
 # patterns given.
 refuses() {
-    eval "\"\$shell\" \"\$script\" $mode $(arguments) $runs" >"$dir/$name/said" 2>&1
+    eval "\"\$shell\" \"\$script\" $(arguments) $runs" >"$dir/$name/said" 2>&1
     status=$?
     missing=
     for pattern; do
@@ -73,6 +73,7 @@ if [ "$mode" = width ]; then
         echo "docs width skipped: no man to render $page with"
         exit 0
     fi
+    script=$(dirname "$0")/width_test.sh
     command=$(quote "$2")
     copies() { cp "$page" "$dir/$name/"; }
     arguments() { quote "$dir/$name/${page##*/}"; }
@@ -85,6 +86,7 @@ if [ "$mode" = width ]; then
     edit "${page##*/}" d
     refuses '*.1 at 80 columns: its text'
 else
+    script=$(dirname "$0")/docs_test.sh
     readme=$1 manual=$2 line_end=$3
     shift 3
     command=$(quote "$@")
