@@ -57,21 +57,25 @@ judge() {
 }
 
 # The verdict itself: a check that complains but exits 0, and one that exits 1 without the
-# complaint, refuse nothing; of three cases, those that are not refused are named, and only they.
+# complaint, silent or with another, refuse nothing; of four cases, those that are not refused are
+# named, and only they.
 printf 'x.md:1: the fault\n' >"$dir/said"
+printf 'x.md:1: another fault\n' >"$dir/another"
 : >"$dir/silent"
 (
     failed=''
     judge complains-exits-0 0 "$dir/said" 'x.md:*: the fault'
     judge exits-1-silent 1 "$dir/silent" 'x.md:*: the fault'
+    judge exits-1-another 1 "$dir/another" 'x.md:*: the fault'
     judge refused 1 "$dir/said" 'x.md:*: the fault'
     echo "failed:$failed"
 ) >"$dir/verdict"
-if [ "$(tail -n 1 "$dir/verdict")" = "failed: complains-exits-0 exits-1-silent" ]; then
+if [ "$(tail -n 1 "$dir/verdict")" = \
+    "failed: complains-exits-0 exits-1-silent exits-1-another" ]; then
     echo "verdict: shown"
 else
-    echo "verdict: not as it should be, on a check that exits 0, one that is silent, and one that"
-    echo "  refuses:"
+    echo "verdict: not as it should be, on a check that exits 0, two that do not say the"
+    echo "  complaint, and one that refuses:"
     sed 's/^/    /' "$dir/verdict"
     failed="$failed verdict"
 fi
