@@ -7,9 +7,9 @@
 #
 # DIR holds README.md and man/earnings.1.in, the manual's source. COMMAND... runs the program for
 # `earnings`; on windows its lines end in CR LF, compared as LF. VERSION is the build's; ARCH is
-# the .deb's, or the .rpm's, architecture where this build is native and its cpack makes one, and
-# empty otherwise; SYSTEM is the .zip's system name where cpack makes one; CPACK is the build's
-# cpack, whose generators README's `cpack -G` may name.
+# the .deb's, or the .rpm's, architecture where cpack makes one for the machine that README's
+# examples are of, and empty otherwise; SYSTEM is the .zip's system name where cpack makes one;
+# CPACK is the build's cpack, whose generators README's `cpack -G` may name.
 #
 # Checked, each against the program or the build:
 # - every example of README (a fenced block that starts with "$ ") and of the manual's EXAMPLES
