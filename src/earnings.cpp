@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cfenv>
 #include <cfloat>
 #include <charconv>
 #include <csignal>
@@ -56,8 +57,12 @@ inline void ignore_invalid_parameter(const wchar_t *, const wchar_t *, const wch
                                      unsigned int, std::uintptr_t) {}
 
 // Called before anything is read. Standard output stays in text mode, so that its lines end in
-// CR LF as Windows programs' lines do.
+// CR LF as Windows programs' lines do. The floating-point mode is put back as on POSIX systems
+// (sys::start() there), by the runtime's own call: MinGW-w64's fesetenv(FE_DFL_ENV) leaves the
+// flush to zero that its crtfastmath.o turned on.
 inline void start() {
+    unsigned int mode = 0;
+    static_cast<void>(_controlfp_s(&mode, _CW_DEFAULT, _MCW_DN | _MCW_EM | _MCW_RC));
     static_cast<void>(_set_invalid_parameter_handler(ignore_invalid_parameter));
     static_cast<void>(_setmode(_fileno(stdin), _O_BINARY));
 }
@@ -86,7 +91,19 @@ constexpr int input = STDIN_FILENO;
 constexpr int output = STDOUT_FILENO;
 constexpr int error = STDERR_FILENO;
 
-inline void start() {}
+// Puts back the floating-point mode that the C and C++ standards start a program in: rounding to
+// nearest, no traps, and subnormal values kept. GCC and Clang link in crtfastmath.o, which turns
+// on flush to zero before main, wherever -ffast-math, -Ofast or -funsafe-math-optimizations are
+// in the link flags, and only some such builds announce it to the compile (the #errors above):
+// flushed, 1e-310 hours at 1 an hour earn $0. The answers and the product are computed after
+// the reads that follow, which no compiler moves before this call. 32-bit PowerPC is left as it
+// starts: GCC has no crtfastmath.o for it, and glibc's fesetenv there begins with mffsl, which
+// qemu-ppc, which runs the tests, takes for an illegal instruction, whatever processor it is.
+inline void start() {
+#if !defined(__powerpc__) || defined(__powerpc64__)
+    static_cast<void>(std::fesetenv(FE_DFL_ENV));
+#endif
+}
 inline long read(int file, char *buffer, std::size_t size) { return ::read(file, buffer, size); }
 inline long write(int file, const char *data, std::size_t size) {
     return ::write(file, data, size);
