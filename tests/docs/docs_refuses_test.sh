@@ -8,6 +8,7 @@
 # SHELL runs docs_test.sh, with the other arguments as it takes them. Each copy is the real
 # document edited with sed, and each edit must change it, so that one that no longer matches fails
 # here instead of testing nothing.
+# shellcheck disable=SC2016 # the edits are sed scripts, whose $ is sed's
 set -u
 [ $# -ge 3 ] || {
     echo "usage: sh docs_refuses_test.sh SHELL text|width ARGUMENTS..." >&2
@@ -15,6 +16,7 @@ set -u
 }
 shell=$1 mode=$2
 shift 2
+# shellcheck disable=SC2034 # refuses() runs it through eval
 script=$(dirname "$0")/docs_test.sh
 dir=$(mktemp -d "${TMPDIR:-/tmp}/earnings-docs-refuses.XXXXXX") || exit 2
 trap 'rm -rf "$dir"' EXIT
@@ -53,6 +55,7 @@ refuses() {
     missing=
     for pattern; do
         while IFS= read -r line; do
+            # shellcheck disable=SC2254 # the patterns are shell patterns
             case $line in $pattern) continue 2 ;; esac
         done <"$dir/$name/said"
         missing="$missing

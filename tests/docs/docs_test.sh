@@ -238,6 +238,7 @@ else
     # text before the result; in its subsection "The result", each row of the table of answers and
     # amounts, and each number quoted outside the table, untied; and each line under DIAGNOSTICS.
     sed -e 's/\\&//g' -e 's/\\-/-/g' -e 's/\\e/\\/g' "$manual" >"$dir/manual"
+    # shellcheck disable=SC2097,SC2098 # awk gets the shell's own $dir
     dir=$dir doc=$manual_name awk "$session_awk"'
         /^\.Sh / { section = substr($0, 5); subsection = ""; previous = $0; next }
         /^\.Ss / { subsection = substr($0, 5) }
@@ -342,6 +343,7 @@ else
         cat "$dir/r.amounts" "$dir/m.amounts" >"$dir/amounts"
         while IFS=$tab read -r where hours pay amount; do
             printf '%s%s\n' "$dialogue" "$amount" >"$dir/expected"
+            # shellcheck disable=SC2016 # run() evaluates the command
             run 'printf "%s %s\n" "$hours" "$pay" | earnings' "$dir/nothing" "$dir/got"
             cmp -s "$dir/expected" "$dir/got" ||
                 mismatch "$where: answers $hours and $pay" "the amount" "$dir/expected" "$dir/got"
