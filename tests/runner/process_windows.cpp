@@ -24,6 +24,11 @@ namespace earnings_test {
 // Windows starts a process slowly, and wine, as an emulator, more slowly still.
 std::chrono::milliseconds run_deadline() { return std::chrono::seconds(40); }
 
+bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 // The C runtime's names for the POSIX calls, which take int counts.
 std::int64_t seek(int fd, std::int64_t offset, int whence) { return _lseeki64(fd, offset, whence); }
 
