@@ -2,20 +2,15 @@
 # The sources keep their layout: the C++ of src/ and tests/ that of .clang-format, as clang-format
 # 14 lays it out, and every shell script shellcheck's rules. The scripts are those of the folders
 # that hold them, found as the test runs, so that a script added there is checked too: each file
-# named *.sh, and each without an extension whose #! line names sh, dash or bash.
+# named *.sh, and each other whose #! line names sh, dash or bash, such as scripts/steps/cmake-3.22.
 #
 #     cmake -D ROOT=DIR -D CLANG_FORMAT=PATH -D SHELLCHECK=PATH -P layout_test.cmake
 #
-# With -D FAULTY=DIR it checks, in DIR, a copy of scripts/check in scripts/steps/ without its
-# extension's help, with "$@" unquoted, which the check must refuse.
+# With -D FAULTY=DIR it checks, in DIR, the program's source and a step of scripts/steps/, found by
+# its #! line alone, that passes its arguments on with $@ unquoted, which the check must refuse.
 if(FAULTY)
     file(REMOVE_RECURSE "${FAULTY}")
-    file(READ "${ROOT}/scripts/check" text)
-    string(REPLACE "\"$@\"" "$@" unquoted "${text}")
-    if(unquoted STREQUAL text)
-        message(FATAL_ERROR "${ROOT}/scripts/check has no \"$@\" to unquote")
-    endif()
-    file(WRITE "${FAULTY}/scripts/steps/faulty" "${unquoted}")
+    file(WRITE "${FAULTY}/scripts/steps/faulty-1.0" "#!/bin/sh\nexec cmake $@\n")
     file(COPY "${ROOT}/.clang-format" "${ROOT}/src" DESTINATION "${FAULTY}")
     set(ROOT "${FAULTY}")
 endif()
@@ -23,12 +18,11 @@ endif()
 file(GLOB sources "${ROOT}/src/*.cpp" "${ROOT}/tests/*.[ch]pp" "${ROOT}/tests/*/*.[ch]pp")
 file(GLOB candidates LIST_DIRECTORIES false RELATIVE "${ROOT}" "${ROOT}/.ci/*" "${ROOT}/bench/*"
     "${ROOT}/scripts/*" "${ROOT}/scripts/*/*" "${ROOT}/tests/*/*.sh")
+set(shell_line "^#![ ]*(/usr/bin/env[ ]+|/usr/bin/|/bin/)(sh|dash|bash)[ \n]")
 set(scripts "")
 foreach(file IN LISTS candidates)
-    get_filename_component(name "${file}" NAME)
     file(READ "${ROOT}/${file}" head LIMIT 64)
-    if(name MATCHES "\\.sh$" OR (NOT name MATCHES "\\."
-            AND head MATCHES "^#![ ]*(/usr/bin/env[ ]+|/usr/bin/|/bin/)(sh|dash|bash)[ \n]"))
+    if(file MATCHES "\\.sh$" OR head MATCHES "${shell_line}")
         list(APPEND scripts "${file}")
     endif()
 endforeach()
