@@ -161,7 +161,16 @@ drwxr-xr-x  /usr/share/licenses/earnings
     endif()
 
     if(RPMLINT)
-        execute_process(COMMAND "${RPMLINT}" -c "${SOURCE_DIR}/cmake/packaging/rpmlint.toml" "${rpm_file}"
+        # A static program is at a fixed address only where configure could link no static PIE,
+        # and said why, or the flags ask for one: a dynamic PIE would start at twice the cost.
+        set(rpmlintrc "")
+        if(STATIC AND NOT PIE)
+            set(rpmlintrc "${out_dir}/rpmlintrc")
+            file(WRITE "${rpmlintrc}" "addFilter(' position-independent-executable-suggested ')\n")
+            set(rpmlintrc -r "${rpmlintrc}")
+        endif()
+        execute_process(COMMAND "${RPMLINT}" -c "${SOURCE_DIR}/cmake/packaging/rpmlint.toml"
+            ${rpmlintrc} "${rpm_file}"
             OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
         if(NOT status EQUAL 0 OR NOT out MATCHES " 0 errors, 0 warnings")
             message(FATAL_ERROR "rpmlint found fault with the .rpm:\n${out}")
