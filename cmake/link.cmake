@@ -143,6 +143,13 @@ function(earnings_link_options target)
         if(pie)
             set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
         endif()
+        # Clang names in its address-significance table the personality routine of exceptions that
+        # it optimised away, and that reference alone links in libstdc++'s, with the terminate
+        # handler and its demangler: 272 relocations, which a static PIE applies at every start
+        # (3600 instructions, a tenth of a run). Only lld's --icf=safe reads the table.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+            target_compile_options(${target} PRIVATE -fno-addrsig)
+        endif()
     endif()
 
     # Dropping the sections nothing calls keeps the pages a run touches, and so its memory, down.
