@@ -16,8 +16,9 @@ execute_process(COMMAND ${PROBE_EMULATOR} "${PROBE_RUNNER}" --gtest_list_tests
     TIMEOUT ${PROBE_WAIT} RESULT_VARIABLE probe_status OUTPUT_QUIET ERROR_VARIABLE probe_error)
 if(NOT probe_status EQUAL 0)
     string(REPLACE ";" " " probe_emulator "${PROBE_EMULATOR}")
-    message(FATAL_ERROR "earnings: the emulator, ${probe_emulator} (CMAKE_CROSSCOMPILING_EMULATOR), "
-        "did not run the test runner (${PROBE_RUNNER} --gtest_list_tests) within ${PROBE_WAIT} s: "
+    message(FATAL_ERROR "earnings: the emulator, ${probe_emulator} "
+        "(CMAKE_CROSSCOMPILING_EMULATOR), did not run the test runner "
+        "(${PROBE_RUNNER} --gtest_list_tests) within ${PROBE_WAIT} s: "
         "${probe_status}. No test can be listed or run under it; try it on a static program of "
         "the target's.\n${probe_error}")
 endif()
