@@ -178,7 +178,9 @@ class Input {
     }
 
     static constexpr std::size_t block_size = 65536; // one read drains a full Linux pipe
-    std::array<char, block_size> block_{};
+    // Apart from the object, whose pointers start at it: with them, the block would be initialized
+    // data, 64 KiB of zeros held in the program file; alone, it is zeroed at load (.bss).
+    static inline std::array<char, block_size> block_{};
     const char *next_ = block_.data();
     const char *last_ = block_.data();
     bool ended_ = false;
