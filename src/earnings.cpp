@@ -7,7 +7,6 @@
 #include <cfenv>
 #include <cfloat>
 #include <charconv>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,11 @@
 #include <limits>
 #include <string_view>
 #include <system_error>
+// WASI has no signals: its C library's <csignal> is an error unless emulated, and the emulation's
+// raise() ends the program in a trap. Without it, SIGPIPE is not defined, as on Windows.
+#ifndef __wasi__
+#include <csignal>
+#endif
 #ifdef _WIN32
 #include <cstdio>
 #include <fcntl.h>
