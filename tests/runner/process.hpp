@@ -120,6 +120,26 @@ int exit_status(int wait_status);
 bool under_wine();
 #endif
 
+// Whether a write to a pipe whose reader has gone raises SIGPIPE, which ends the program. WASI has
+// no signals: there, as on Windows, the write fails, and is a write error like any other.
+#ifdef EARNINGS_PROGRAM_WASI
+inline constexpr bool program_has_sigpipe = false;
+#else
+inline constexpr bool program_has_sigpipe = true;
+#endif
+
+// Why the program, run under Node's WASI, cannot be seen to meet a stream as a native program
+// does; or empty where it can. Node gives a process started without a standard descriptor
+// /dev/null in its place, and reads a directory as a descriptor it does not know.
+inline std::string unlike_native_streams() {
+#ifdef EARNINGS_PROGRAM_WASI
+    return "under Node's WASI, a closed standard stream is /dev/null, and a directory reads as a "
+           "bad descriptor";
+#else
+    return "";
+#endif
+}
+
 // How a line that the program writes ends: standard output and standard error are in text mode
 // on Windows, where the C runtime writes each line end as CR LF.
 #ifdef _WIN32

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// Runs a WebAssembly program for WASI (preview 1) under Node, as a native program runs:
+//
+//     node tests/runner/wasi.mjs PROGRAM.wasm [ARGUMENT...]
+//
+// The program gets the arguments after its own path, this process's environment and its three
+// standard descriptors, and no directory of the host's: it opens no file. Its exit status is this
+// process's. A trap, WebAssembly's abort, ends it with 134, as SIGABRT ends a native program, and
+// one line on standard error; a program that cannot be loaded, with 127, as from a shell.
+import { readFile } from 'node:fs/promises';
+import { writeSync } from 'node:fs';
+// `process` is the global one: importing node:process makes a module of all its properties, and
+// reading process.stdin opens standard input as Node's own stream, which makes a pipe there
+// non-blocking, for the program too, whose read then fails with EAGAIN.
+
+// Node warns on standard error that WASI is experimental, which would be taken for the program's.
+process.removeAllListeners('warning');
+const { WASI } = await import('node:wasi');
+
+const [path, ...args] = process.argv.slice(2);
+if (path === undefined) {
+    writeSync(2, 'usage: node wasi.mjs PROGRAM.wasm [ARGUMENT...]\n');
+    process.exit(2);
+}
+let instance;
+const wasi = new WASI({
+    version: 'preview1',
+    args: [path, ...args],
+    env: process.env,
+    preopens: {},
+    stdin: 0,
+    stdout: 1,
+    stderr: 2,
+    returnOnExit: true,
+});
+try {
+    const module = await WebAssembly.compile(await readFile(path));
+    instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.wasiImport });
+} catch (error) {
+    writeSync(2, `wasi.mjs: ${path}: ${error.message}\n`);
+    process.exit(127);
+}
+let status;
+try {
+    status = wasi.start(instance);
+} catch (error) {
+    writeSync(2, `wasi.mjs: ${path} trapped: ${error.message}\n`);
+    status = 134;
+}
+process.exit(status);
