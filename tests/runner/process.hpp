@@ -62,7 +62,8 @@ struct Invocation {
     // Measure the program's memory, for Result::peak_kib. Natively on POSIX systems the program
     // runs under earnings_peak, whose peak it is. On Windows the peak, and under an emulator the
     // emulator's anonymous memory, the program's own among it, are read once the fill has gone
-    // and before the tail, while the program holds all it will of the answer.
+    // and before the tail, while the program holds all it will of the answer. Under Node's WASI
+    // it is the program's WebAssembly memory, as tests/runner/wasi.mjs reports it at the end.
     bool peak = false;
     // A command to run in place of the built program, as it stands: no emulator goes before it.
     // For the tests of the runner itself, on POSIX systems.
