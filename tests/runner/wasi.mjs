@@ -15,16 +15,22 @@ import { closeSync, writeSync } from 'node:fs';
 // reading process.stdin opens standard input as Node's own stream, which makes a pipe there
 // non-blocking, for the program too, whose read then fails with EAGAIN.
 
-// Node warns on standard error that WASI is experimental, which would be taken for the program's.
-process.removeAllListeners('warning');
-const { WASI } = await import('node:wasi');
-
 // A line on standard error, where it can be written: a failed write, as to a pipe whose reader
 // has gone, must not turn into an exception, which would end Node with a status of its own.
 function complain(line) {
     try {
         writeSync(2, line);
     } catch {}
+}
+
+// Node warns on standard error that WASI is experimental, which would be taken for the program's.
+process.removeAllListeners('warning');
+let WASI;
+try {
+    ({ WASI } = await import('node:wasi'));
+} catch (error) {
+    complain(`wasi.mjs: Node ${process.version} has no WASI here: ${error.message}\n`);
+    process.exit(127);
 }
 
 const [path, ...args] = process.argv.slice(2);
