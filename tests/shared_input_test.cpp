@@ -128,11 +128,10 @@ TEST(SharedInput, IsLeftWhereAFailedRunStopped) {
 }
 
 // A run whose reader leaves, at the second prompt or at the result, gives back what it read
-// ahead before it ends: by SIGPIPE, or with a write error where SIGPIPE was ignored or blocked
-// or the system has none,
-// and gives it back once, though its way out passes two places that do. The pipe is
-// full once the program has written what comes before, and its reader leaves then, so the next
-// write fails whether it had started or not.
+// ahead before it ends: by SIGPIPE, or with a write error where SIGPIPE was ignored or blocked or
+// the system has none (WASI), and gives it back once, though its way out passes two places that
+// do. The pipe is full once the program has written what comes before, and its reader leaves
+// then, so the next write fails whether it had started or not.
 TEST(SharedInput, IsGivenBackWhenTheReaderOfTheOutputLeaves) {
 #ifndef __linux__
     GTEST_SKIP() << "a pipe of a set size needs Linux's F_SETPIPE_SZ";
