@@ -7,7 +7,6 @@
 #include <cfenv>
 #include <cfloat>
 #include <charconv>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,11 @@
 #include <limits>
 #include <string_view>
 #include <system_error>
+// WASI has no signals: its C library's <csignal> is an error unless emulated, and the emulation's
+// raise() ends the program in a trap. Without it, SIGPIPE is not defined, as on Windows.
+#ifndef __wasi__
+#include <csignal>
+#endif
 #ifdef _WIN32
 #include <cstdio>
 #include <fcntl.h>
@@ -178,7 +182,9 @@ class Input {
     }
 
     static constexpr std::size_t block_size = 65536; // one read drains a full Linux pipe
-    std::array<char, block_size> block_{};
+    // Apart from the object, whose pointers start at it: with them, the block would be initialized
+    // data, 64 KiB of zeros held in the program file; alone, it is zeroed at load (.bss).
+    static inline std::array<char, block_size> block_{};
     const char *next_ = block_.data();
     const char *last_ = block_.data();
     bool ended_ = false;

@@ -128,10 +128,10 @@ TEST(SharedInput, IsLeftWhereAFailedRunStopped) {
 }
 
 // A run whose reader leaves, at the second prompt or at the result, gives back what it read
-// ahead before it ends: by SIGPIPE, or with a write error where SIGPIPE was ignored or blocked,
-// and gives it back once, though its way out passes two places that do. The pipe is
-// full once the program has written what comes before, and its reader leaves then, so the next
-// write fails whether it had started or not.
+// ahead before it ends: by SIGPIPE, or with a write error where SIGPIPE was ignored or blocked or
+// the system has none (WASI), and gives it back once, though its way out passes two places that
+// do. The pipe is full once the program has written what comes before, and its reader leaves
+// then, so the next write fails whether it had started or not.
 TEST(SharedInput, IsGivenBackWhenTheReaderOfTheOutputLeaves) {
 #ifndef __linux__
     GTEST_SKIP() << "a pipe of a set size needs Linux's F_SETPIPE_SZ";
@@ -152,7 +152,7 @@ TEST(SharedInput, IsGivenBackWhenTheReaderOfTheOutputLeaves) {
                          (sigpipe == Sigpipe::default_action ? "as from a shell"
                           : sigpipe == Sigpipe::ignored      ? "ignored"
                                                              : "blocked"));
-            const bool ends_run = sigpipe == Sigpipe::default_action;
+            const bool ends_run = sigpipe == Sigpipe::default_action && program_has_sigpipe;
             const InputFile file(far_input);
             Invocation how = file.how();
             how.out = Stdout::reader_leaves;
@@ -195,7 +195,8 @@ TEST(SharedInput, IsGivenBackOnceWhenTheReaderOfStandardErrorHasGone) {
             how.sigpipe = sigpipe;
             const Result r = run(how);
             EXPECT_EQ(r.out, failure.out);
-            EXPECT_EQ(r.status, sigpipe == Sigpipe::default_action ? 128 + SIGPIPE : 1);
+            const bool ends_run = sigpipe == Sigpipe::default_action && program_has_sigpipe;
+            EXPECT_EQ(r.status, ends_run ? 128 + SIGPIPE : 1);
             EXPECT_EQ(file.offset(), failure.offset);
         }
 #endif

@@ -79,6 +79,9 @@ TEST_P(BrokenStream, IsAnErrorWithTheSystemsReason) {
 #else
     if (c.out == Stdout::full && access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "this system has no /dev/full";
+    if ((c.in == Stdin::closed || c.in == Stdin::directory || c.out == Stdout::closed) &&
+        !unlike_native_streams().empty())
+        GTEST_SKIP() << unlike_native_streams();
 #endif
     Invocation how{c.input, c.in, c.out};
     how.room = c.room;
@@ -100,8 +103,9 @@ constexpr int reader_gone_status = 1;
 // A directory's handle reads as a call the runtime cannot make.
 const std::string unreadable = diagnostic("read error", std::strerror(EINVAL));
 #else
-const std::string reader_gone;
-constexpr int reader_gone_status = 128 + SIGPIPE;
+const std::string reader_gone =
+    program_has_sigpipe ? "" : diagnostic("write error", std::strerror(EPIPE));
+constexpr int reader_gone_status = program_has_sigpipe ? 128 + SIGPIPE : 1;
 const std::string unreadable = diagnostic("read error", std::strerror(EISDIR));
 #endif
 
@@ -129,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, BrokenStream, testing::ValuesIn(broken_streams
 
 // So it does where standard input is a pipe, which the program cannot give back what it read
 // ahead: the seek that tries fails with an error of its own, after the write and before the
-// signal, and it is the write's error that tells the pipe broken.
+// signal, and it is the write's error that tells the pipe broken. Without SIGPIPE, as on WASI,
+// the write's error is the run's, which a reader of standard error that has gone does not see.
 TEST(ReaderGone, EndsTheRunBySigpipeThoughStandardInputIsAPipe) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no SIGPIPE";
@@ -162,8 +167,10 @@ TEST(ReaderGone, EndsTheRunBySigpipeThoughStandardInputIsAPipe) {
         const Result r = run(how);
         close_descriptor(fd);
         EXPECT_EQ(r.out, first_prompt);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, 128 + SIGPIPE);
+        EXPECT_EQ(r.err, program_has_sigpipe || c.err_reader_closed
+                             ? ""
+                             : diagnostic("write error", std::strerror(EPIPE)));
+        EXPECT_EQ(r.status, program_has_sigpipe ? 128 + SIGPIPE : 1);
     }
 #endif
 }

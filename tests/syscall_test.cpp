@@ -42,7 +42,7 @@ std::string shell_word(const std::string &text) {
 
 // Why the strace tests cannot run here, or empty where they can.
 std::string no_injection() {
-#ifdef EARNINGS_CROSS_COMPILED
+#ifdef EARNINGS_TESTS_EMULATED
     return "the tests are cross-compiled: strace would trace an emulator, not the program";
 #else
     if (std::system("timeout 60 strace -o /dev/null true >/dev/null 2>&1") != 0)
@@ -73,6 +73,11 @@ TEST_P(Injected, IsRetriedOrGoesOn) {
     if (!why_not_.empty())
         GTEST_SKIP() << why_not_;
     const Injection &c = GetParam();
+#ifdef EARNINGS_PROGRAM_WASI
+    if (std::string(c.name).rfind("LongestReason", 0) == 0)
+        GTEST_SKIP() << "a WASI program has error numbers and reasons of its own, which the "
+                        "runtime maps the system's to";
+#endif
     std::string dir = testing::TempDir() + "earnings-syscall-XXXXXX";
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
     const std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
@@ -80,11 +85,14 @@ TEST_P(Injected, IsRetriedOrGoesOn) {
     // strace counts the calls on the one file that -P names; LeakSanitizer, which cannot work
     // under a tracer, is not wanted here. timeout ends a run past the runner's deadline.
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(run_deadline()).count();
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 timeout -s KILL " +
-                                std::to_string(seconds) + " strace -o /dev/null -P " +
-                                shell_word(dir + "/" + c.stream) + " -e inject=" + c.fault + " " +
-                                shell_word(EARNINGS_PROGRAM) + " <" + shell_word(in) + " >" +
-                                shell_word(out) + " 2>" + shell_word(err);
+    // A program under a runtime makes its calls through the runtime's, on the same files.
+    std::string program;
+    for (const std::string &word : target_command({EARNINGS_PROGRAM}))
+        program += " " + shell_word(word);
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 timeout -s KILL " + std::to_string(seconds) +
+        " strace -o /dev/null -P " + shell_word(dir + "/" + c.stream) + " -e inject=" + c.fault +
+        program + " <" + shell_word(in) + " >" + shell_word(out) + " 2>" + shell_word(err);
     const int status = std::system(command.c_str());
     ASSERT_NE(exit_status(status), 128 + 9) << "the program did not end within " << seconds << " s";
     EXPECT_EQ(file_text(out), c.out);

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # What README and the manual say is what the program does and what the build makes.
 #
-#     sh docs_test.sh root=DIR platform=posix|windows version=VERSION deb=ARCH rpm=ARCH \
+#     sh docs_test.sh root=DIR platform=posix|windows|wasi version=VERSION deb=ARCH rpm=ARCH \
 #         zip=SYSTEM cpack=CPACK COMMAND...
 #
 # DIR holds README.md and man/earnings.1.in, the manual's source. COMMAND... runs the program for
@@ -46,9 +46,9 @@ while [ $# -gt 0 ]; do
     esac
     shift
 done
-case $platform in posix | windows) ;; *) root= ;; esac
+case $platform in posix | windows | wasi) ;; *) root= ;; esac
 if [ -z "$root" ] || [ -z "$version" ] || [ -z "$cpack" ] || [ $# -lt 1 ]; then
-    echo "usage: sh docs_test.sh root=DIR platform=posix|windows version=VERSION deb=[ARCH]" \
+    echo "usage: sh docs_test.sh root=DIR platform=posix|windows|wasi version=VERSION deb=[ARCH]" \
         "rpm=[ARCH] zip=[SYSTEM] cpack=CPACK COMMAND..." >&2
     exit 2
 fi
@@ -148,10 +148,10 @@ table() {
 }
 
 # What the documents say of an exit status: a phrase of the sentence that gives the status, the
-# platform the command runs on (any, posix or windows, as tests/CMakeLists.txt names this build's;
-# a row of another platform still covers its sentence, unrun), and the command that shows it, or
-# DIAGNOSTICS for each command of PROVOKED. A sentence on one platform, as the Windows one, has a
-# row of that platform.
+# platform the command runs on (any, posix, windows or wasi, as tests/CMakeLists.txt names this
+# build's; a row of another platform still covers its sentence, unrun), and the command that shows
+# it, or DIAGNOSTICS for each command of PROVOKED. A sentence on one platform, as the Windows one,
+# has a row of that platform.
 : <<'STATUSES'
 The result line was written|any|printf '40 12.5\n' | earnings
 An error, as under|any|DIAGNOSTICS
@@ -161,6 +161,7 @@ input or output that fails|any|printf '40 12.5\n' | earnings >/dev/full
 a shell gives its status as|posix|printf '40 12.5\n' | gone earnings
 SIGPIPE ignored|posix|printf '40 12.5\n' | { trap '' PIPE; gone earnings; }
 On Windows, which has no|windows|printf '40 12.5\n' | gone earnings
+Under WASI, which has no signals|wasi|printf '40 12.5\n' | gone earnings
 STATUSES
 table STATUSES 3
 

@@ -206,7 +206,18 @@ const bool standard_descriptors_open = [] {
 // more than the memory test allows. The emulator's anonymous memory holds the program's data and
 // none of those pages, so there the runner reads that, as the Windows runner reads the peak: once
 // the program holds all it will of its answer.
-constexpr bool peak_by_earnings_peak = !emulated;
+//
+// Under Node's WASI, Node's own heap moves the process's memory by hundreds of KiB as it collects
+// its garbage, more than the memory test allows. The program's memory is its WebAssembly memory,
+// which only grows: tests/runner/wasi.mjs reports its size at the end, as earnings_peak reports a
+// peak, on the descriptor that EARNINGS_PEAK_FD names.
+#ifdef EARNINGS_PROGRAM_WASI
+constexpr bool peak_by_runtime = true;
+#else
+constexpr bool peak_by_runtime = false;
+#endif
+constexpr bool peak_by_earnings_peak = !emulated && !peak_by_runtime;
+constexpr bool peak_reported = peak_by_earnings_peak || peak_by_runtime;
 
 // ---- Setting up the streams ----------------------------------------------------------------
 
@@ -313,7 +324,7 @@ Streams set_up_streams(const Invocation &how) {
     set_up_input(how, s);
     set_up_output(how, s);
     set_up_error(how, s);
-    if (how.peak && peak_by_earnings_peak)
+    if (how.peak && peak_reported)
         std::tie(s.report_reader, s.program_report) = pipe_ends();
     return s;
 }
@@ -430,6 +441,8 @@ void prepare_child(const Invocation &how, const Streams &s) {
     for (const auto &[name, value] : how.environment)
         if (setenv(name.c_str(), value.c_str(), 1) != 0)
             child_failed("setenv");
+    if (s.program_report.get() >= 0 && peak_by_runtime && setenv("EARNINGS_PEAK_FD", "3", 1) != 0)
+        child_failed("setenv");
     // Whatever the test runner does with SIGPIPE, the program starts with its default, as it
     // does from a shell, unless the test asks otherwise.
     if (std::signal(SIGPIPE, how.sigpipe == Sigpipe::ignored ? SIG_IGN : SIG_DFL) == SIG_ERR)
@@ -603,7 +616,7 @@ Result feed_and_read(Child &child, Streams &s, const Invocation &how) {
         result.out = leave_once_full(child, s, how);
     if (how.out == Stdout::packets)
         result.out_writes.emplace();
-    const bool sampled = how.peak && !peak_by_earnings_peak;
+    const bool sampled = how.peak && !peak_reported;
     if (sampled && (how.in != Stdin::streamed || how.out != Stdout::captured))
         throw std::invalid_argument("under an emulator, memory is measured on a streamed input");
     if (sampled)

@@ -62,7 +62,8 @@ struct Invocation {
     // Measure the program's memory, for Result::peak_kib. Natively on POSIX systems the program
     // runs under earnings_peak, whose peak it is. On Windows the peak, and under an emulator the
     // emulator's anonymous memory, the program's own among it, are read once the fill has gone
-    // and before the tail, while the program holds all it will of the answer.
+    // and before the tail, while the program holds all it will of the answer. Under Node's WASI
+    // it is the program's WebAssembly memory, as tests/runner/wasi.mjs reports it at the end.
     bool peak = false;
     // A command to run in place of the built program, as it stands: no emulator goes before it.
     // For the tests of the runner itself, on POSIX systems.
@@ -119,6 +120,26 @@ int exit_status(int wait_status);
 // Whether the tests run under wine, which differs from Windows where a test says so.
 bool under_wine();
 #endif
+
+// Whether a write to a pipe whose reader has gone raises SIGPIPE, which ends the program. WASI has
+// no signals: there, as on Windows, the write fails, and is a write error like any other.
+#ifdef EARNINGS_PROGRAM_WASI
+inline constexpr bool program_has_sigpipe = false;
+#else
+inline constexpr bool program_has_sigpipe = true;
+#endif
+
+// Why the program, run under Node's WASI, cannot be seen to meet a stream as a native program
+// does; or empty where it can. Node gives a process started without a standard descriptor
+// /dev/null in its place, and reads a directory as a descriptor it does not know.
+inline std::string unlike_native_streams() {
+#ifdef EARNINGS_PROGRAM_WASI
+    return "under Node's WASI, a closed standard stream is /dev/null, and a directory reads as a "
+           "bad descriptor";
+#else
+    return "";
+#endif
+}
 
 // How a line that the program writes ends: standard output and standard error are in text mode
 // on Windows, where the C runtime writes each line end as CR LF.

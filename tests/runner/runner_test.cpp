@@ -21,7 +21,7 @@ namespace {
 
 // Why these tests cannot run here, or empty where they can.
 std::string cannot_run() {
-#ifdef EARNINGS_CROSS_COMPILED
+#ifdef EARNINGS_TESTS_EMULATED
     return "the tests are cross-compiled: the deadline is an emulator's, the shell the host's";
 #else
     return "";
