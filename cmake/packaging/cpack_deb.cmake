@@ -62,12 +62,8 @@ License: Expat${notice}
 
 # The changelog, in Debian's format, from this version's entry in CHANGELOG.md: its bullets become
 # Debian's asterisks and every line is indented, under a heading and above a signature that
-# Debian's format sets.
-earnings_release("${source}" "${version}" entry epoch)
-if(NOT epoch)
-    message(FATAL_ERROR "CHANGELOG.md has no entry \"## ${version} - YYYY-MM-DD\"")
-endif()
-earnings_utc(${epoch} "%a, %d %b %Y %H:%M:%S +0000" date)
+# Debian's format sets, dated as the package is.
+earnings_utc($ENV{SOURCE_DATE_EPOCH} "%a, %d %b %Y %H:%M:%S +0000" date)
 string(REPLACE "\n- " "\n* " entry "\n${entry}")
 string(REGEX REPLACE "\n([^\n])" "\n  \\1" entry "${entry}")
 add_file("${docdir}/changelog" "\

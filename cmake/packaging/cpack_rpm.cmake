@@ -20,13 +20,9 @@ endif()
 file(REMOVE_RECURSE "${root}/${CPACK_EARNINGS_DOCDIR}")
 
 # The changelog, from this version's entry in CHANGELOG.md (cmake/packaging/changelog.cmake): a
-# heading with the date, the packager and the version and release, then the entry, each
+# heading with the package's date, the packager and the version and release, then the entry, each
 # paragraph an item that starts with a dash and goes on indented. A % would start a macro.
-earnings_release("${source}" "${version}" entry epoch)
-if(NOT epoch)
-    message(FATAL_ERROR "CHANGELOG.md has no entry \"## ${version} - YYYY-MM-DD\"")
-endif()
-earnings_utc(${epoch} "%a %b %d %Y" date)
+earnings_utc($ENV{SOURCE_DATE_EPOCH} "%a %b %d %Y" date)
 string(REGEX REPLACE "\n([^- \n])" "\n  \\1" entry "\n\n${entry}")
 string(REPLACE "\n\n  " "\n\n- " entry "${entry}")
 string(REGEX REPLACE "\n\n+" "\n" entry "${entry}")

@@ -3,6 +3,8 @@
 # stripped program, the RPM and the Debian package's fields, and rpmlint's and lintian's verdicts;
 # and that cpack leaves the build tree's install manifest as the last install by hand left it.
 include("${SETTINGS}")
+include("${SOURCE_DIR}/cmake/packaging/changelog.cmake")
+earnings_package_version("${SOURCE_DIR}" "${VERSION}" VERSION) # the commit's, past a release
 set(out_dir "${BUILD_DIR}/tests/package-test")
 file(REMOVE_RECURSE "${out_dir}")
 set(manifest "${BUILD_DIR}/install_manifest.txt")
