@@ -64,7 +64,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${size}\n" changed
         "${control}")
     if(changed STREQUAL control AND NOT control MATCHES "\nInstalled-Size: ${size}\n")
-        message(FATAL_ERROR "earnings: ${package}'s control file has no Installed-Size:\n${control}")
+        message(FATAL_ERROR
+            "earnings: ${package}'s control file has no Installed-Size:\n${control}")
     endif()
     file(WRITE "${work}/control/control" "${changed}")
     execute_process(COMMAND "${EARNINGS_TAR}" --create --file=../control.tar --format=gnu

@@ -3,8 +3,9 @@
 # both do first, for the generator they are run for: refuse a package that configure found no
 # place for (CPACK_EARNINGS_NO_DEB, CPACK_EARNINGS_NO_RPM), or whose changelog is missing; set
 # root, program, source, version and entry for the rest of the hook; compress the manual page, as
-# Debian and Fedora want it, gzip -n leaving its name and time out; and strip the compiler's notes from the program, of no use to
-# anyone who installs it, as both distributions' own packaging tools do.
+# Debian and Fedora want it, gzip -n leaving its name and time out; and strip the compiler's notes
+# from the program, of no use to anyone who installs it, as both distributions' own packaging
+# tools do.
 
 string(TOLOWER ".${CPACK_GENERATOR}" package)
 if(CPACK_EARNINGS_NO_${CPACK_GENERATOR})
