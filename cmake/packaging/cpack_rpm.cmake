@@ -31,3 +31,11 @@ set(CPACK_RPM_CHANGELOG_FILE "${CPACK_TOPLEVEL_DIRECTORY}/changelog")
 file(WRITE "${CPACK_RPM_CHANGELOG_FILE}" "\
 * ${date} ${CPACK_PACKAGE_CONTACT} - ${version}-${CPACK_RPM_PACKAGE_RELEASE}${entry}
 ")
+
+# rpmbuild brings only times later than SOURCE_DATE_EPOCH down to it, and a file that the install
+# copies keeps its time in the sources, earlier in a checkout older than its last commit: every
+# file and folder takes the package's time. touch -t reads the time in the local zone.
+file(GLOB_RECURSE entries LIST_DIRECTORIES true "${root}/*")
+earnings_utc($ENV{SOURCE_DATE_EPOCH} "%Y%m%d%H%M.%S" stamp)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC touch -h -t ${stamp} ${entries}
+    COMMAND_ERROR_IS_FATAL ANY)
