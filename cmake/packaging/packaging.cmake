@@ -182,12 +182,13 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "\
 # Once cpack has installed the project into a package's staging directory, cpack_deb.cmake and
 # cpack_rpm.cmake lay it out as Debian and Fedora expect, with what they need to know from here;
 # cpack_modes.cmake then sets the modes that the umask would, there and in the package made, once
-# cpack_installed_size.cmake has counted the .deb's Installed-Size as dpkg would.
+# cpack_installed_size.cmake has counted the .deb's Installed-Size as dpkg would, and
+# cpack_tarball.cmake has made the tarball root's.
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake")
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/cpack_deb.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/cpack_rpm.cmake" "${CMAKE_CURRENT_LIST_DIR}/cpack_modes.cmake")
 set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/cpack_installed_size.cmake"
-    "${CMAKE_CURRENT_LIST_DIR}/cpack_modes.cmake")
+    "${CMAKE_CURRENT_LIST_DIR}/cpack_tarball.cmake" "${CMAKE_CURRENT_LIST_DIR}/cpack_modes.cmake")
 set(CPACK_EARNINGS_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_EARNINGS_BINDIR "${CMAKE_INSTALL_BINDIR}")
 set(CPACK_EARNINGS_MANDIR "${CMAKE_INSTALL_MANDIR}")
