@@ -26,7 +26,10 @@ if(entry STREQUAL "")
         "\"## Unreleased\"")
 endif()
 
-find_program(GZIP gzip REQUIRED)
+find_program(GZIP gzip)
+if(NOT GZIP)
+    message(FATAL_ERROR "earnings: gzip is needed to compress the manual page in the ${package}")
+endif()
 execute_process(COMMAND "${GZIP}" -n -9 "${root}/${CPACK_EARNINGS_MANDIR}/man1/earnings.1"
     COMMAND_ERROR_IS_FATAL ANY)
 if(CPACK_EARNINGS_STRIP)
