@@ -222,7 +222,7 @@ earnings_commit("${PROJECT_SOURCE_DIR}" epoch hash why)
 if(why)
     earnings_utc(${epoch} "%Y-%m-%d %H:%M:%S" time)
     message(STATUS "earnings: ${why}: the packages are dated by CHANGELOG.md's time, ${time} UTC, "
-        "unless SOURCE_DATE_EPOCH sets one, and their version names no commit")
+        "unless SOURCE_DATE_EPOCH sets one, and a version past a release names no commit")
 endif()
 unset(epoch)
 unset(hash)
