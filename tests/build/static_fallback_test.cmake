@@ -4,6 +4,7 @@
 # the static C or C++ library is not installed. The build must say it links dynamically, and give
 # a program that runs.
 include("${SETTINGS}")
+include("${CMAKE_CURRENT_LIST_DIR}/../common.cmake")
 set(dir "${BUILD_DIR}/tests/static-fallback")
 file(REMOVE_RECURSE "${dir}")
 set(toolchain)
@@ -41,10 +42,4 @@ endif()
 if(NOT libraries)
     message(FATAL_ERROR "${program} names no shared library: it was not linked dynamically")
 endif()
-execute_process(COMMAND ${EMULATOR} "${program}" INPUT_FILE "${ANSWERS}"
-    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-file(READ "${EXPECTED}" expected)
-if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
-    message(FATAL_ERROR "the dynamically linked program wrote \"${out}\" and \"${err}\", and "
-        "exited ${status}, not \"${expected}\" and 0")
-endif()
+earnings_expect_answers("${program}" "the dynamically linked program")

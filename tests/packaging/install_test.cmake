@@ -5,6 +5,7 @@
 # stands there, and checks that nothing is left. It installs the default component, as cpack does
 # (cmake/packaging/packaging.cmake says why), whose manifest is install_manifest_Unspecified.txt.
 include("${SETTINGS}")
+include("${CMAKE_CURRENT_LIST_DIR}/../common.cmake")
 set(prefix "${BUILD_DIR}/tests/install test-ü")
 if(WINDOWS)
     set(program earnings.exe)
@@ -30,23 +31,8 @@ foreach(path IN LISTS installed)
         message(FATAL_ERROR "cmake --install did not give ${path}")
     endif()
 endforeach()
-if(READELF)
-    execute_process(COMMAND "${READELF}" --section-headers --wide "${prefix}/${program}"
-        OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
-    if(sections MATCHES "\\.symtab")
-        message(FATAL_ERROR "cmake --install --strip left the symbol table in ${program}")
-    endif()
-endif()
-
-execute_process(COMMAND ${EMULATOR} "${prefix}/${program}" INPUT_FILE "${ANSWERS}"
-    OUTPUT_VARIABLE out RESULT_VARIABLE status)
-file(READ "${EXPECTED}" expected)
-# A Windows program's lines end in CR LF.
-string(REPLACE "\r" "" out "${out}")
-if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
-    message(FATAL_ERROR "the installed program wrote \"${out}\" and exited ${status}, "
-        "not \"${expected}\" and 0")
-endif()
+earnings_expect_stripped("${prefix}/${program}")
+earnings_expect_answers("${prefix}/${program}" "the installed program")
 
 # The manifest has one path a line, and no line end after the last; a file installed to the
 # prefix itself, as on Windows, is listed under "prefix/./".

@@ -2,7 +2,10 @@
 # Makes the packages of the build into a fresh folder, and checks what each holds: the files, a
 # stripped program, the RPM and the Debian package's fields, and rpmlint's and lintian's verdicts;
 # and that cpack leaves the build tree's install manifest as the last install by hand left it.
+# What a package's metadata is checked against is found here, apart from the code that makes it,
+# so that a mistake there is not made again in what it is checked against.
 include("${SETTINGS}")
+include("${CMAKE_CURRENT_LIST_DIR}/../common.cmake")
 include("${SOURCE_DIR}/cmake/packaging/changelog.cmake")
 earnings_package_version("${SOURCE_DIR}" "${VERSION}" VERSION) # the commit's, past a release
 set(out_dir "${BUILD_DIR}/tests/package-test")
@@ -41,15 +44,41 @@ function(expect_files package expected)
     endif()
 endfunction()
 
-# Fails unless `program` has lost its symbol table.
-function(expect_stripped program)
-    if(READELF)
-        execute_process(COMMAND "${READELF}" --section-headers --wide "${program}"
-            OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
-        if(sections MATCHES "\\.symtab")
-            message(FATAL_ERROR "${program} is not stripped")
-        endif()
+# Every file in a package has the time of the commit the sources are, or SOURCE_DATE_EPOCH's where
+# whoever runs the test sets one, as cpack then takes it: from git, whoever owns the checkout, or
+# in a source package from the time `git archive` wrote into it. Where there is neither, the time
+# is not checked.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+    set(epoch_source "SOURCE_DATE_EPOCH")
+elseif(GIT AND EXISTS "${SOURCE_DIR}/.git")
+    execute_process(COMMAND "${GIT}" -c "safe.directory=${SOURCE_DIR}" -C "${SOURCE_DIR}"
+        log -1 --format=%ct OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+        COMMAND_ERROR_IS_FATAL ANY)
+    set(epoch_source "the time of the last commit")
+elseif(EXISTS "${SOURCE_DIR}/cmake/packaging/commit.txt")
+    file(READ "${SOURCE_DIR}/cmake/packaging/commit.txt" epoch)
+    string(REGEX REPLACE "^([0-9]+)\\.[0-9a-f]+\n$" "\\1" epoch "${epoch}")
+    set(epoch_source "the commit's time in the source package")
+endif()
+if(NOT epoch MATCHES "^[0-9]+$")
+    set(epoch "")
+    message("package: the sources are no git checkout: the packages' times are not checked")
+endif()
+
+# Fails unless each file and folder below `dir`, unpacked from `package`, has the time `epoch`.
+function(expect_dated package dir)
+    if(epoch STREQUAL "")
+        return()
     endif()
+    file(GLOB_RECURSE paths LIST_DIRECTORIES true "${dir}/*")
+    foreach(path IN LISTS paths)
+        file(TIMESTAMP "${path}" time "%s" UTC)
+        if(NOT time STREQUAL epoch)
+            file(RELATIVE_PATH name "${dir}" "${path}")
+            message(FATAL_ERROR "${package} dates ${name} ${time}, not ${epoch}, ${epoch_source}")
+        endif()
+    endforeach()
 endfunction()
 
 # On Windows, a .zip of one folder: the program, its licence and its manual.
@@ -78,18 +107,8 @@ expect_files(${top}.tar.gz
 file(MAKE_DIRECTORY "${out_dir}/tgz")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xzf "${tarball}"
     WORKING_DIRECTORY "${out_dir}/tgz" COMMAND_ERROR_IS_FATAL ANY)
-expect_stripped("${out_dir}/tgz/${top}/bin/earnings")
-
-# Fails unless the program installed in `root` writes EXPECTED on ANSWERS.
-function(expect_dialogue package root)
-    execute_process(COMMAND ${EMULATOR} "${root}/usr/bin/earnings" INPUT_FILE "${ANSWERS}"
-        OUTPUT_VARIABLE out ERROR_VARIABLE error RESULT_VARIABLE status TIMEOUT 40)
-    file(READ "${EXPECTED}" expected)
-    if(NOT status EQUAL 0 OR NOT out STREQUAL expected OR NOT error STREQUAL "")
-        message(FATAL_ERROR "the program installed from ${package} exited with \"${status}\", "
-            "wrote\n${out}\nand on standard error\n${error}\nnot\n${expected}")
-    endif()
-endfunction()
+earnings_expect_stripped("${out_dir}/tgz/${top}/bin/earnings")
+expect_dated(${top}.tar.gz "${out_dir}/tgz/${top}")
 
 # Fails unless `cpack -G <generator>`, asking for a package where no architecture is known for it,
 # fails and makes no file of the name `pattern`.
@@ -103,17 +122,49 @@ function(expect_refused generator pattern)
     endif()
 endfunction()
 
+# The changelogs of the .deb and the .rpm are dated as the packages are.
+string(REGEX REPLACE "([.+])" "\\\\\\1" version_pattern "${VERSION}")
+if(NOT epoch STREQUAL "")
+    set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
+    string(TIMESTAMP release_weekday "%a" UTC)
+    string(TIMESTAMP release_month "%b" UTC)
+    string(TIMESTAMP release_day "%d" UTC)
+    string(TIMESTAMP release_year "%Y" UTC)
+    string(TIMESTAMP release_time "%H:%M:%S" UTC)
+    unset(ENV{SOURCE_DATE_EPOCH})
+endif()
+
 # Where no RPM_ARCHITECTURE is known, no cpack call makes an RPM package, not even one that asks.
 # Where one is, the package holds the files with their modes, the licence marked as one and the
 # manual as documentation, and has Fedora's fields, a changelog for its version and release, and
 # no dependency but rpmbuild's own findings: no library for a static program, the C and C++
-# libraries for a dynamic one. rpmlint finds nothing, with its settings in cmake/packaging/rpmlint.toml, and
-# the program installed from the package into an empty root runs.
+# libraries for a dynamic one. rpmlint finds nothing, with its settings in
+# cmake/packaging/rpmlint.toml, and needs each of its filters; the program installed from the
+# package into an empty root runs.
 if(NOT RPM_ARCHITECTURE)
     expect_refused(RPM "*.rpm")
 else()
-    set(name earnings-${VERSION}-1.${RPM_ARCHITECTURE}.rpm)
+    # RPM's name for the target, from Debian's, a table of this test's own: the .deb's architecture
+    # is dpkg-architecture's name for the target, which packaging.cmake does not make up, where
+    # the .rpm's is packaging.cmake's own reading of the target's triple. Where dpkg is not
+    # installed there is no name to check against. Debian's armel has no RPM name.
+    set(rpm_names amd64=x86_64 i386=i686 arm64=aarch64 armhf=armv7hl powerpc=ppc ppc64=ppc64
+        ppc64el=ppc64le s390x=s390x riscv64=riscv64 mipsel=mipsel mips64el=mips64el)
+    set(rpm_architecture "${RPM_ARCHITECTURE}")
+    if(ARCHITECTURE)
+        list(FILTER rpm_names INCLUDE REGEX "^${ARCHITECTURE}=")
+        if(NOT rpm_names)
+            message(FATAL_ERROR "the .rpm's architecture is ${RPM_ARCHITECTURE}, and this test "
+                "knows no RPM name for Debian's ${ARCHITECTURE} to check it against")
+        endif()
+        string(REGEX REPLACE "^[^=]*=" "" rpm_architecture "${rpm_names}")
+    endif()
+    set(name earnings-${VERSION}-1.${rpm_architecture}.rpm)
     set(rpm_file "${out_dir}/${name}")
+    if(NOT EXISTS "${rpm_file}")
+        file(GLOB made RELATIVE "${out_dir}" "${out_dir}/*.rpm")
+        message(FATAL_ERROR "cpack made ${made}, not ${name}")
+    endif()
     execute_process(COMMAND rpm -qp --qf "[%{FILEMODES:perms} %{FILEFLAGS:fflags} %{FILENAMES}\n]"
         "${rpm_file}" OUTPUT_VARIABLE files ERROR_VARIABLE error RESULT_VARIABLE status)
     set(expected "\
@@ -127,11 +178,25 @@ drwxr-xr-x  /usr/share/licenses/earnings
     elseif(NOT files STREQUAL expected)
         message(FATAL_ERROR "${name} holds\n${files}not\n${expected}")
     endif()
+    # rpmbuild dates the package by SOURCE_DATE_EPOCH, and a file by it where the file is newer.
+    if(NOT epoch STREQUAL "")
+        execute_process(COMMAND rpm -qp --qf "%{BUILDTIME}[ %{FILEMTIMES}]" "${rpm_file}"
+            OUTPUT_VARIABLE times COMMAND_ERROR_IS_FATAL ANY)
+        separate_arguments(times UNIX_COMMAND "${times}")
+        list(POP_FRONT times built)
+        foreach(time IN LISTS times)
+            if(time GREATER epoch)
+                set(built "${built}, a file ${time}")
+            endif()
+        endforeach()
+        if(NOT built STREQUAL epoch)
+            message(FATAL_ERROR "${name} is dated ${built}, not ${epoch}, ${epoch_source}")
+        endif()
+    endif()
 
     foreach(tag_value IN ITEMS "NAME=earnings" "VERSION=${VERSION}" "RELEASE=1"
-            "ARCH=${RPM_ARCHITECTURE}" "LICENSE=MIT" "URL=${URL}" "PACKAGER=${MAINTAINER}"
-            "SUMMARY=${SUMMARY}" "CHANGELOGNAME=${MAINTAINER} - ${VERSION}-1"
-            "PREFIXES=(none)")
+            "ARCH=${rpm_architecture}" "LICENSE=MIT" "URL=${URL}" "PACKAGER=${MAINTAINER}"
+            "SUMMARY=${SUMMARY}" "PREFIXES=(none)")
         string(REGEX MATCH "^([^=]+)=(.*)$" _ "${tag_value}")
         execute_process(COMMAND rpm -qp --qf "%{${CMAKE_MATCH_1}}" "${rpm_file}"
             OUTPUT_VARIABLE value COMMAND_ERROR_IS_FATAL ANY)
@@ -140,10 +205,20 @@ drwxr-xr-x  /usr/share/licenses/earnings
                 "the .rpm's ${CMAKE_MATCH_1} is \"${value}\", not \"${CMAKE_MATCH_2}\"")
         endif()
     endforeach()
-    execute_process(COMMAND rpm -qp --qf "%{DESCRIPTION}\n%{CHANGELOGTEXT}" "${rpm_file}"
+    # rpm keeps a changelog entry's time as noon of its day, and shows it in local time.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC
+        rpm -qp --qf "%{DESCRIPTION}\n" --changelog "${rpm_file}"
         OUTPUT_VARIABLE texts COMMAND_ERROR_IS_FATAL ANY)
-    if(NOT texts MATCHES "^earnings asks [^\n]+\n.*\n- [^\n]")
-        message(FATAL_ERROR "the .rpm's description and changelog are\n${texts}")
+    string(CONCAT heading "* ${release_weekday} ${release_month} ${release_day} ${release_year} "
+        "${MAINTAINER} - ${VERSION}-1")
+    if(epoch STREQUAL "") # a heading of some date
+        string(FIND "${texts}" " ${MAINTAINER} - ${VERSION}-1\n- " at)
+    else()
+        string(FIND "${texts}" "\n${heading}\n- " at)
+    endif()
+    if(NOT texts MATCHES "^earnings asks [^\n]+\n" OR at LESS 0)
+        message(FATAL_ERROR "the .rpm's description and changelog are\n${texts}\n"
+            "not a description, then a changelog under\n${heading}")
     endif()
 
     # rpm's own finder takes a static PIE, as any position-independent program, to need a dynamic
@@ -162,12 +237,39 @@ drwxr-xr-x  /usr/share/licenses/earnings
         message(FATAL_ERROR "the .rpm requires\n${requires}\nnot the C and C++ libraries")
     endif()
 
+    # rpmlint finds nothing, not even a warning, which counts as an error under --strict. Each
+    # filter of rpmlint.toml, left out in turn, lets through the finding it is there for: one
+    # that filters nothing is either a mistake or no longer needed.
     if(RPMLINT)
-        execute_process(COMMAND "${RPMLINT}" -c "${SOURCE_DIR}/cmake/packaging/rpmlint.toml" "${rpm_file}"
+        set(rpmlint_settings "${SOURCE_DIR}/cmake/packaging/rpmlint.toml")
+        execute_process(COMMAND "${RPMLINT}" --strict -c "${rpmlint_settings}" "${rpm_file}"
             OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
-        if(NOT status EQUAL 0 OR NOT out MATCHES " 0 errors, 0 warnings")
+        if(NOT status EQUAL 0 OR NOT out MATCHES "; 0 errors, 0 warnings, 0 badness;")
             message(FATAL_ERROR "rpmlint found fault with the .rpm:\n${out}")
         endif()
+        # Each filter stands on a line of its own, a regular expression in single quotes that
+        # CMake reads as rpmlint does.
+        file(READ "${rpmlint_settings}" text)
+        string(REGEX MATCHALL "\n *'[^'\n]*'," filters "${text}")
+        foreach(filter IN LISTS filters)
+            string(REGEX REPLACE "^\n *'(.*)',$" "\\1" pattern "${filter}")
+            # A dynamically linked program has no static link to excuse. The filter of the
+            # static program's fixed address is on its way out, with that address: not tried.
+            if((NOT STATIC AND pattern MATCHES "statically-linked-binary")
+               OR pattern MATCHES "position-independent-executable-suggested")
+                continue()
+            endif()
+            string(REPLACE "${filter}" "" without "${text}")
+            file(WRITE "${out_dir}/rpmlint.toml" "${without}")
+            execute_process(COMMAND "${RPMLINT}" -c "${out_dir}/rpmlint.toml" "${rpm_file}"
+                OUTPUT_VARIABLE out ERROR_VARIABLE out)
+            string(REGEX REPLACE "\\$$" "(\n|$)" pattern "${pattern}")
+            if(NOT out MATCHES "(^|\n)[^\n]*${pattern}")
+                string(STRIP "${filter}" filter)
+                message(FATAL_ERROR "rpmlint finds nothing for rpmlint.toml's filter ${filter} "
+                    "to filter:\n${out}")
+            endif()
+        endforeach()
     endif()
 
     # rpm refuses a package of another architecture than the host's unless told.
@@ -178,8 +280,9 @@ drwxr-xr-x  /usr/share/licenses/earnings
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "rpm cannot install ${name} into an empty root:\n${out}")
     endif()
-    expect_stripped("${root}/usr/bin/earnings")
-    expect_dialogue(${name} "${root}")
+    # Both packages lose the compiler's notes, as cpack_staging.cmake says.
+    earnings_expect_stripped("${root}/usr/bin/earnings" .comment)
+    earnings_expect_answers("${root}/usr/bin/earnings" "the program installed from ${name}")
 endif()
 
 # Where no ARCHITECTURE is known, no cpack call makes a Debian package, not even one that asks.
@@ -196,7 +299,8 @@ if(STATIC)
 endif()
 expect_files(earnings_${VERSION}_${architecture}.deb "${files}" dpkg-deb --contents "${deb}")
 execute_process(COMMAND dpkg-deb --extract "${deb}" "${out_dir}/deb" COMMAND_ERROR_IS_FATAL ANY)
-expect_stripped("${out_dir}/deb/usr/bin/earnings")
+earnings_expect_stripped("${out_dir}/deb/usr/bin/earnings" .comment)
+expect_dated(earnings_${VERSION}_${architecture}.deb "${out_dir}/deb")
 
 foreach(field_value IN ITEMS "Package=earnings" "Version=${VERSION}"
         "Architecture=${architecture}" "Maintainer=${MAINTAINER}" "Section=utils"
@@ -212,6 +316,26 @@ execute_process(COMMAND dpkg-deb --field "${deb}" Description OUTPUT_VARIABLE de
     COMMAND_ERROR_IS_FATAL ANY)
 if(NOT description MATCHES "^[^\n]+\n [^\n]")
     message(FATAL_ERROR "the .deb's Description has no summary and long text:\n${description}")
+endif()
+# The changelog ends in a signature, dated as the package is.
+execute_process(COMMAND gzip -d -c "${out_dir}/deb/usr/share/doc/earnings/changelog.gz"
+    OUTPUT_VARIABLE changelog COMMAND_ERROR_IS_FATAL ANY)
+string(CONCAT signature "\n -- ${MAINTAINER}  ${release_weekday}, ${release_day} "
+    "${release_month} ${release_year} ${release_time} +0000\n")
+if(epoch STREQUAL "") # a signature of some date
+    string(REGEX MATCH "\n -- [^\n]+ [+]0000\n$" signature "${changelog}")
+    string(FIND "${signature}" "\n -- ${MAINTAINER}  " start)
+    if(NOT start EQUAL 0)
+        set(signature "\n -- ${MAINTAINER}  (a date)\n")
+    endif()
+endif()
+string(FIND "${changelog}" "${signature}" at REVERSE)
+string(LENGTH "${changelog}" end)
+string(LENGTH "${signature}" length)
+math(EXPR end "${end} - ${length}")
+if(NOT changelog MATCHES "^earnings \\(${version_pattern}\\) " OR NOT at EQUAL end)
+    message(FATAL_ERROR "the .deb's changelog is\n${changelog}\nnot one for ${VERSION} that "
+        "ends in\n${signature}")
 endif()
 # A static program depends on no package; a dynamic one on at least the C library (libc6.1 on
 # Alpha) and the C++ library, libstdc++ or LLVM's libc++, as the target system names them: never a
@@ -229,11 +353,25 @@ elseif(NOT STATIC AND NOT (depends MATCHES "(^|, )libc6(\\.1)? \\(>= "
         "from a version on")
 endif()
 
-# Every warning lintian gives is either mended or overridden, with the reason, in the package.
+# lintian finds nothing, not even a warning, but what the package's overrides excuse, and each
+# override excuses a finding: with the overrides shown, lintian names each one it used.
 if(LINTIAN)
     execute_process(COMMAND "${LINTIAN}" --fail-on error,warning "${deb}"
         OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
+    if(NOT status EQUAL 0 OR out MATCHES "(^|\n)[EW]: ")
         message(FATAL_ERROR "lintian found fault with the .deb:\n${out}")
+    endif()
+    set(overrides "${out_dir}/deb/usr/share/lintian/overrides/earnings")
+    if(EXISTS "${overrides}")
+        execute_process(COMMAND "${LINTIAN}" --show-overrides "${deb}"
+            OUTPUT_VARIABLE out ERROR_VARIABLE out)
+        file(STRINGS "${overrides}" lines REGEX "^[^#]")
+        foreach(line IN LISTS lines)
+            string(FIND "\n${out}" "\nO: ${line}\n" at)
+            if(at LESS 0)
+                message(FATAL_ERROR "lintian finds nothing for the .deb's override \"${line}\" "
+                    "to excuse:\n${out}")
+            endif()
+        endforeach()
     endif()
 endif()
