@@ -61,11 +61,11 @@ if(NOT CPACK_EARNINGS_STATIC)
                 string(REGEX MATCH "^ ([^ @]+)@([^ ]+) ([^ ]+)$" _ "${line}")
                 list(FIND needed "${CMAKE_MATCH_1}" at) # IN_LIST, which cpack has no policy for
                 if(CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2 AND at GREATER -1)
-                    set(version "${CMAKE_MATCH_3}")
-                    execute_process(COMMAND dpkg --compare-versions "${version}" gt "${least}"
+                    set(since "${CMAKE_MATCH_3}")
+                    execute_process(COMMAND dpkg --compare-versions "${since}" gt "${least}"
                         RESULT_VARIABLE older)
                     if(least STREQUAL "" OR older EQUAL 0)
-                        set(least "${version}")
+                        set(least "${since}")
                     endif()
                 endif()
             endforeach()
