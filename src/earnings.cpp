@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cfenv>
 #include <cfloat>
 #include <charconv>
 #include <csignal>
@@ -56,8 +57,12 @@ inline void ignore_invalid_parameter(const wchar_t *, const wchar_t *, const wch
                                      unsigned int, std::uintptr_t) {}
 
 // Called before anything is read. Standard output stays in text mode, so that its lines end in
-// CR LF as Windows programs' lines do.
+// CR LF as Windows programs' lines do. The floating-point mode is put back as on POSIX systems
+// (sys::start() there), by the runtime's own call: MinGW-w64's fesetenv(FE_DFL_ENV) leaves the
+// flush to zero that its crtfastmath.o turned on.
 inline void start() {
+    unsigned int mode = 0;
+    static_cast<void>(_controlfp_s(&mode, _CW_DEFAULT, _MCW_DN | _MCW_EM | _MCW_RC));
     static_cast<void>(_set_invalid_parameter_handler(ignore_invalid_parameter));
     static_cast<void>(_setmode(_fileno(stdin), _O_BINARY));
 }
@@ -86,7 +91,19 @@ constexpr int input = STDIN_FILENO;
 constexpr int output = STDOUT_FILENO;
 constexpr int error = STDERR_FILENO;
 
-inline void start() {}
+// Puts back the floating-point mode that the C and C++ standards start a program in: rounding to
+// nearest, no traps, and subnormal values kept. GCC and Clang link in crtfastmath.o, which turns
+// on flush to zero before main, wherever -ffast-math, -Ofast or -funsafe-math-optimizations are
+// in the link flags, and only some such builds announce it to the compile (the #errors above):
+// flushed, 1e-310 hours at 1 an hour earn $0. The answers and the product are computed after
+// the reads that follow, which no compiler moves before this call. 32-bit PowerPC is left as it
+// starts: GCC has no crtfastmath.o for it, and glibc's fesetenv there begins with mffsl, which
+// qemu-ppc, which runs the tests, takes for an illegal instruction, whatever processor it is.
+inline void start() {
+#if !defined(__powerpc__) || defined(__powerpc64__)
+    static_cast<void>(std::fesetenv(FE_DFL_ENV));
+#endif
+}
 inline long read(int file, char *buffer, std::size_t size) { return ::read(file, buffer, size); }
 inline long write(int file, const char *data, std::size_t size) {
     return ::write(file, data, size);
@@ -115,18 +132,17 @@ class Input {
     // Takes the byte that peek() has just returned, which must not have been `end`.
     void take() { ++next_; }
 
-    // Takes bytes while `wanted` holds for them, handing them to `taken` as runs of the block,
-    // taken(first, last), and returns the first byte it does not hold for, untaken, as peek()
-    // does. Nothing is written while a run is scanned, so that a compiler keeps the cursor in a
-    // register rather than reload it for every byte.
-    template <typename Wanted, typename Taken> int take_while(Wanted wanted, Taken taken) {
+    // Takes bytes while `wanted` holds for them, handing them to `receive` as runs of the block,
+    // receive(first, last), and returns the first byte it does not hold for, untaken, as peek()
+    // does.
+    template <typename Wanted, typename Receive> int take_while(Wanted wanted, Receive receive) {
         for (;;) {
             const char *const first = next_;
             const char *next = first;
             while (next != last_ && wanted(static_cast<unsigned char>(*next)))
                 ++next;
             next_ = next;
-            taken(first, next);
+            receive(first, next);
             if (next != last_)
                 return static_cast<unsigned char>(*next);
             if (refill() == end)
@@ -194,8 +210,7 @@ void ignore_sigpipe() {}
 void end_if_pipe_broken(int) {}
 #endif
 
-// Writes all the bytes to `descriptor`, going on after a write that took only some of them or was
-// interrupted. Returns 0 once all are out, else the error that stopped it, or -1 where a write took
+// Returns 0 once all the bytes are out, else the error that stopped it, or -1 where a write took
 // nothing and gave no reason.
 int write_all(int descriptor, const char *data, std::size_t size) {
     for (std::size_t done = 0; done < size;) {
@@ -216,8 +231,7 @@ int write_all(int descriptor, const char *data, std::size_t size) {
     // each other's lines, as they would between the pieces of a streamed line. The longest line,
     // whose reason is a system's description of an error, fits many times over; anything longer
     // would be cut short, and still end its line.
-    constexpr std::size_t longest = 512;
-    std::array<char, longest> line{};
+    std::array<char, 512> line{};
     std::size_t size = 0;
     for (const char *part : {"earnings: ", what, ": ", problem})
         for (; *part != '\0' && size < line.size() - 1; ++part)
@@ -262,7 +276,7 @@ class Decimal {
     // significant digit, and after the period moves the point one place left; any other digit is
     // kept while fewer than 768 are, or else noted if it is not zero; and every digit but those
     // leading zeros moves the point one place right if it stands before the period.
-    void digits(const char *first, const char *last, bool after_point) {
+    void add_digits(const char *first, const char *last, bool after_point) {
         if (kept_ == 0) {
             const char *const nonzero = std::find_if(first, last, is_nonzero);
             if (after_point)
@@ -334,7 +348,7 @@ bool is_digit(int byte) { return byte >= '0' && byte <= '9'; }
 bool take_digits(Decimal &number, bool after_point) {
     bool any = false;
     input.take_while(is_digit, [&](const char *first, const char *last) {
-        number.digits(first, last, after_point);
+        number.add_digits(first, last, after_point);
         any = any || first != last;
     });
     return any;
@@ -408,11 +422,11 @@ double ask(const char *prompt, const char *what) {
 void say_earned(double amount) {
     constexpr std::string_view text = "You earned $";
     // Room for the longest amount: a sign, six digits, a period and a three-digit exponent.
-    constexpr std::size_t longest = sizeof "-2.22507e-308" - 1;
-    std::array<char, text.size() + longest + 1> line{};
+    constexpr std::size_t longest_amount = sizeof "-2.22507e-308" - 1;
+    std::array<char, text.size() + longest_amount + 1> line{};
     char *const start = std::copy(text.begin(), text.end(), line.data());
     const auto [end, error] =
-        std::to_chars(start, start + longest, amount, std::chars_format::general, 6);
+        std::to_chars(start, start + longest_amount, amount, std::chars_format::general, 6);
     if (error != std::errc()) // the room was short after all: never write a cut amount
         std::abort();
     *end = '\n';

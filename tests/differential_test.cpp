@@ -3,8 +3,8 @@
 // the dialogue expects. The model takes each answer whole, up to the white space after it, judges
 // it against the grammar, and converts it with std::from_chars where the C++ library has it for
 // double, or else with strtod, given the whole text; it writes the result with a string stream.
-// It multiplies the two answers in whole numbers, rounding by hand, so that a target whose
-// floating-point arithmetic rounds twice, as x87's does, fails rather than agrees.
+// It multiplies the two answers in whole numbers, rounding by hand, so that a build whose
+// floating-point product is not the exact one rounded once fails rather than agrees.
 //
 // The inputs come from a seeded generator, so a failure is reproduced by its seed.
 // EARNINGS_DIFF_SEED sets another seed, and EARNINGS_DIFF_CASES the number of cases in each of
@@ -158,8 +158,9 @@ struct Wide {
 // The product of two finite doubles, rounded once to a double, ties to even, subnormals and all,
 // or nothing where it rounds past the largest double. It is worked out in whole numbers, so that
 // it shares nothing with the floating-point arithmetic of the program or of the target, such as
-// x87's wider registers: each double is m * 2^e with m a whole number below 2^53, and the product
-// is m1 * m2 * 2^(e1 + e2), cut to 53 bits, or to a multiple of the least double, by hand.
+// one that flushes subnormal products to zero: each double is m * 2^e with m a whole number below
+// 2^53, and the product is m1 * m2 * 2^(e1 + e2), cut to 53 bits, or to a multiple of the least
+// double, by hand.
 std::optional<double> product(double a, double b) {
     const auto split = [](double x, std::uint64_t &m, int &e) {
         std::uint64_t bits = 0;

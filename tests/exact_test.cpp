@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -125,6 +126,33 @@ const Case long_answers[] = {
     earned("ZerosWithAHugeExponent", far_out + ".0e99999999999999999999\n1\n", "0"),
 };
 INSTANTIATE_TEST_SUITE_P(LongAnswers, Dialogue, testing::ValuesIn(long_answers), case_name<Case>);
+
+// The counts of digits do not saturate before an answer of any length that a pipe brings in good
+// time: one of more than 2^27 digits, streamed as the program reads it, is placed exactly, its
+// digits counted before the point and its zeros after it.
+TEST(LongAnswers, AreCountedPast2To27Digits) {
+    constexpr std::size_t zeros = (std::size_t{1} << 27) + 1;
+    const struct {
+        const char *name;
+        std::string head;
+        std::string tail;
+    } cases[] = {
+        {"digits", "1", "e-" + std::to_string(zeros) + " 12.5\n"},
+        {"zeros after the point", "0.", "1e" + std::to_string(zeros + 1) + " 12.5\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Invocation how{c.head};
+        how.in = Stdin::streamed;
+        how.fill = '0';
+        how.fill_count = zeros;
+        how.tail = c.tail;
+        const Result r = run(how);
+        EXPECT_EQ(r.out, prompts + result_text + "12.5" + line_end);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
 
 // A file is read a block at a time, so these blanks bring an answer, or a part of one, to either
 // side of a block's edge: each part of the grammar that may be cut there, and the ends of the

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // An answer of any length is read in constant memory: with an answer of 64 MiB streamed through a
-// pipe, the program's peak memory is a short run's, give or take a few pages. Invocation::peak
-// says how each system measures it, under an emulator without the emulator's own files' pages.
+// pipe, the program's peak memory is a short run's, give or take a few pages, and a short run's is
+// far below the answer's size. Invocation::peak says how each system measures it, under an
+// emulator without the emulator's own files' pages.
 
 #include "runner/process.hpp"
 
@@ -19,6 +20,11 @@ constexpr long allowance_kib = 512;
 constexpr std::size_t answer_size = std::size_t{64} << 20;
 static_assert(std::size_t{allowance_kib} * 1024 * 64 <= answer_size,
               "an allowance that a copy of the answer could hide in proves nothing");
+// The long runs are measured against a short one, so room for a copy of the input that the
+// program made as it started would be in both: it shows in the short run's own peak, which must
+// stay below a quarter of the answer. A short run peaks at about 1 MiB natively, and at 6 to 8 MiB
+// with the sanitizers, under qemu-user and under wine.
+constexpr long short_peak_limit_kib = static_cast<long>(answer_size / 1024 / 4);
 
 // The program, with `count` copies of `fill` between `head` and `tail` streamed to it, and its
 // memory measured.
@@ -37,6 +43,8 @@ TEST(Memory, AnAnswerOf64MiBTakesNoMoreThanAShortOne) {
     ASSERT_EQ(shortest.out, prompts + result_text + "500" + line_end);
     ASSERT_EQ(shortest.status, 0);
     ASSERT_GT(shortest.peak_kib, 0);
+    ASSERT_LT(shortest.peak_kib, short_peak_limit_kib)
+        << "a short run has room for a quarter of a long answer";
 
     const struct {
         const char *name;

@@ -169,7 +169,8 @@ TEST(SharedInput, IsGivenBackWhenTheReaderOfTheOutputLeaves) {
 }
 
 // The same holds when it is the diagnostic that meets a pipe whose reader has gone, whichever
-// answer fails: the program holds SIGPIPE from its start.
+// answer fails: the program ignores SIGPIPE from its start, and raises it only once the input is
+// given back.
 TEST(SharedInput, IsGivenBackOnceWhenTheReaderOfStandardErrorHasGone) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows has no SIGPIPE";

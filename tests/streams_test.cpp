@@ -72,8 +72,9 @@ TEST_P(BrokenStream, IsAnErrorWithTheSystemsReason) {
     if (c.out == Stdout::full || c.out == Stdout::limited)
         GTEST_SKIP() << "Windows has no /dev/full, nor a limit on the size of a file";
     // Started with no handle for a stream, a program is given one by wine: its own standard
-    // stream, which it may wait on.
-    if (c.in == Stdin::closed || c.out == Stdout::closed)
+    // stream, which it may wait on. On Windows these rows are the only test of the program's
+    // invalid parameter handler (CONTRIBUTING.md, "Windows", says how to run them there).
+    if ((c.in == Stdin::closed || c.out == Stdout::closed) && under_wine())
         GTEST_SKIP() << "a program started with no standard handle may be given one";
 #else
     if (c.out == Stdout::full && access("/dev/full", W_OK) != 0)

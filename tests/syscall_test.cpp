@@ -135,10 +135,8 @@ const Injection injections[] = {
      "write:error=" + std::to_string(longest) + ":when=1", "",
      diagnostic("write error", std::strerror(longest)), 1},
 };
-std::string injection_name(const testing::TestParamInfo<Injection> &info) {
-    return info.param.name;
-}
-INSTANTIATE_TEST_SUITE_P(Syscalls, Injected, testing::ValuesIn(injections), injection_name);
+std::string row_name(const testing::TestParamInfo<Injection> &info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Syscalls, Injected, testing::ValuesIn(injections), row_name);
 
 } // namespace
 } // namespace earnings_test

@@ -337,17 +337,17 @@ if(NOT changelog MATCHES "^earnings \\(${version_pattern}\\) " OR NOT at EQUAL e
     message(FATAL_ERROR "the .deb's changelog is\n${changelog}\nnot one for ${VERSION} that "
         "ends in\n${signature}")
 endif()
-# A static program depends on no package; a dynamic one on at least the C library (libc6.1 on
-# Alpha) and the C++ library, libstdc++ or LLVM's libc++, as the target system names them: never a
-# cross compiler's copy of one, nor one of another architecture; each from the version on that
-# has all the program needs.
+# A static program depends on no package; a dynamic one on at least the C library and the C++
+# library, libstdc++ or LLVM's libc++, as the target system names them: never a cross compiler's
+# copy of one, nor one of another architecture; each from the version on that has all the program
+# needs.
 execute_process(COMMAND dpkg-deb --field "${deb}" Depends OUTPUT_VARIABLE depends
     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 if(depends MATCHES "-cross( |,|$)|[a-z0-9]:[a-z]")
     message(FATAL_ERROR "the .deb depends on \"${depends}\", packages of the build's host")
 elseif(STATIC AND NOT depends STREQUAL "")
     message(FATAL_ERROR "the static program's .deb depends on ${depends}")
-elseif(NOT STATIC AND NOT (depends MATCHES "(^|, )libc6(\\.1)? \\(>= "
+elseif(NOT STATIC AND NOT (depends MATCHES "(^|, )libc6 \\(>= "
                            AND depends MATCHES "(^|, )(libstdc\\+\\+6|libc\\+\\+1-[0-9]+) \\(>= "))
     message(FATAL_ERROR "the .deb depends on \"${depends}\", not the C and C++ libraries, each "
         "from a version on")

@@ -36,7 +36,8 @@ namespace {
 }
 
 struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
+    // The files are temporary or only read: a failed close loses nothing.
+    void operator()(std::FILE *file) const { static_cast<void>(std::fclose(file)); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
@@ -119,6 +120,7 @@ int filled_pipe(const std::string &text) {
 
 void exec_command(std::vector<std::string> command) {
     std::vector<char *> argv;
+    argv.reserve(command.size() + 1);
     for (std::string &word : command)
         argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -412,7 +414,8 @@ bool place(int fd, int target) {
 
 [[noreturn]] void child_failed(const char *what) {
     const int error = errno;
-    std::fprintf(stderr, "test harness: %s: %s\n", what, std::strerror(error));
+    // If even this fails, the status still tells.
+    static_cast<void>(std::fprintf(stderr, "test harness: %s: %s\n", what, std::strerror(error)));
     _exit(127);
 }
 
@@ -429,7 +432,8 @@ void prepare_child(const Invocation &how, const Streams &s) {
             child_failed("setenv");
     // Whatever the test runner does with SIGPIPE, the program starts with its default, as it
     // does from a shell, unless the test asks otherwise.
-    std::signal(SIGPIPE, how.sigpipe == Sigpipe::ignored ? SIG_IGN : SIG_DFL);
+    if (std::signal(SIGPIPE, how.sigpipe == Sigpipe::ignored ? SIG_IGN : SIG_DFL) == SIG_ERR)
+        child_failed("signal");
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGPIPE);
@@ -439,7 +443,8 @@ void prepare_child(const Invocation &how, const Streams &s) {
     if (how.out == Stdout::limited) {
         // A write past the limit fails with EFBIG rather than raising SIGXFSZ.
         const rlimit limit{how.room, how.room};
-        std::signal(SIGXFSZ, SIG_IGN);
+        if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+            child_failed("signal");
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             child_failed("setrlimit");
     }
@@ -515,12 +520,12 @@ void wait_until_asked(Child &child, const Streams &s) {
 // where the system does not tell.
 long anonymous_kib(pid_t pid) {
     const File status(std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r"));
+    constexpr std::string_view key = "RssAnon:";
     char line[256];
-    long kib = -1;
-    while (status && kib < 0 && std::fgets(line, sizeof line, status.get()) != nullptr)
-        if (std::sscanf(line, "RssAnon: %ld kB", &kib) != 1)
-            kib = -1;
-    return kib;
+    while (status && std::fgets(line, sizeof line, status.get()) != nullptr)
+        if (std::string_view(line).substr(0, key.size()) == key)
+            return std::strtol(line + key.size(), nullptr, 10);
+    return -1;
 }
 
 // The input of Stdin::streamed, made a block at a time as the pipe takes it, with a call before

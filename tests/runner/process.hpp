@@ -115,6 +115,9 @@ void exec_command(std::vector<std::string> command);
 std::string contents(std::FILE *file);
 // A status from waitpid as Result::status gives it.
 int exit_status(int wait_status);
+#else
+// Whether the tests run under wine, which differs from Windows where a test says so.
+bool under_wine();
 #endif
 
 // How a line that the program writes ends: standard output and standard error are in text mode

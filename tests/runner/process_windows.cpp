@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,11 @@ namespace earnings_test {
 
 // Windows starts a process slowly, and wine, as an emulator, more slowly still.
 std::chrono::milliseconds run_deadline() { return std::chrono::seconds(40); }
+
+bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 
 // The C runtime's names for the POSIX calls, which take int counts.
 std::int64_t seek(int fd, std::int64_t offset, int whence) { return _lseeki64(fd, offset, whence); }
@@ -80,16 +86,6 @@ class Handle {
     HANDLE handle_ = nullptr;
 };
 
-// A copy of `handle` that the program inherits. Only the copies are inheritable, and each is
-// closed once the program has started, so that no other program keeps a pipe open.
-Handle inheritable(HANDLE handle) {
-    HANDLE copy = nullptr;
-    if (handle == nullptr || !DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(),
-                                              &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
-        return Handle();
-    return Handle(copy, "DuplicateHandle");
-}
-
 // A temporary file that goes when its handle closes.
 Handle temporary_file() {
     wchar_t directory[MAX_PATH + 1], path[MAX_PATH + 1];
@@ -115,53 +111,21 @@ bool write_all(HANDLE handle, const char *text, std::size_t size) {
     return true;
 }
 
-// Ends the program once the run's deadline has passed, so that every wait for it, and every read
-// and write on its pipes, comes to an end; the runner then fails the test.
-class Watchdog {
-  public:
-    explicit Watchdog(HANDLE process)
-        : process_(process), thread_([this] {
-              const auto wait = static_cast<DWORD>(run_deadline().count());
-              if (WaitForSingleObject(process_, wait) == WAIT_TIMEOUT) {
-                  fired_ = true;
-                  TerminateProcess(process_, 1);
-              }
-          }) {}
-    Watchdog(const Watchdog &) = delete;
-    Watchdog &operator=(const Watchdog &) = delete;
-    ~Watchdog() {
-        if (thread_.joinable()) {
-            TerminateProcess(process_, 1);
-            thread_.join();
-        }
-    }
-    // Waits for the program to end; fails the test if the watchdog had to end it.
-    void wait(const char *waited_for) {
-        WaitForSingleObject(process_, INFINITE);
-        thread_.join();
-        if (fired_) {
-            const auto seconds =
-                std::chrono::duration_cast<std::chrono::seconds>(run_deadline()).count();
-            throw std::runtime_error(std::string(waited_for) + " within " +
-                                     std::to_string(seconds) + " s");
-        }
-    }
-
-  private:
-    HANDLE process_;
-    std::atomic<bool> fired_{false};
-    std::thread thread_;
-};
-
 void rewind(HANDLE handle) {
     if (SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
         fail("SetFilePointer");
 }
 
-// Standard error goes to a pipe in message mode, where each read returns what one write wrote, so
-// that the test sees how the program cut up its output, and so may standard output. The reading
-// end is this process's.
-std::pair<Handle, Handle> message_pipe() {
+// The two ends of a pipe, the reading end first. Standard error goes to a pipe of packets, a named
+// pipe in message mode, where each read returns what one write wrote, so that the test sees how
+// the program cut up its output; and so may standard output.
+std::pair<Handle, Handle> pipe_ends(bool packets = false) {
+    if (!packets) {
+        HANDLE reader = nullptr, writer = nullptr;
+        if (!CreatePipe(&reader, &writer, nullptr, 0))
+            fail("CreatePipe");
+        return {Handle(reader, "CreatePipe"), Handle(writer, "CreatePipe")};
+    }
     static unsigned long made = 0;
     const std::wstring name = L"\\\\.\\pipe\\earnings-test-" +
                               std::to_wstring(GetCurrentProcessId()) + L"-" +
@@ -253,13 +217,213 @@ class Environment {
     std::vector<Saved> saved_;
 };
 
-std::string read_all(HANDLE file) {
-    rewind(file);
-    std::string text;
-    char buffer[65536];
-    for (DWORD n = 0; ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0;)
-        text.append(buffer, n);
-    return text;
+// ---- Setting up the streams ----------------------------------------------------------------
+
+// The program's standard streams as an invocation asks for them: what it gets, and the ends that
+// the runner keeps to feed it and read it.
+struct Streams {
+    Handle in_file = temporary_file();  // for Stdin::file
+    Handle out_file = temporary_file(); // for Stdout::captured
+    // The program's standard input and output: a handle of one of these, or of the test's, or
+    // none.
+    HANDLE in = nullptr, out = nullptr;
+    // The program's own ends, of which it inherits copies: this process closes them once the
+    // program has started, so that each pipe ends when the program does.
+    Handle program_in, program_out, program_err;
+    // The runner's ends.
+    Handle stream_writer; // for Stdin::streamed
+    Handle out_reader;    // for Stdout::packets
+    Handle err_reader;
+};
+
+void set_up_input(const Invocation &how, Streams &s) {
+    if (how.in != Stdin::streamed) {
+        if (!write_all(s.in_file.get(), how.input.data(), how.input.size()))
+            fail("writing the input");
+        rewind(s.in_file.get());
+    }
+    switch (how.in) {
+    case Stdin::file: s.in = s.in_file.get(); return;
+    case Stdin::descriptor: s.in = reinterpret_cast<HANDLE>(_get_osfhandle(how.descriptor)); return;
+    case Stdin::closed: return;
+    case Stdin::directory:
+        s.program_in =
+            Handle(CreateFileW(L".", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr),
+                   "opening a directory");
+        break;
+    case Stdin::stalled: throw std::invalid_argument("Windows has no non-blocking pipes");
+    case Stdin::streamed: std::tie(s.program_in, s.stream_writer) = pipe_ends(); break;
+    }
+    s.in = s.program_in.get();
+}
+
+void set_up_output(const Invocation &how, Streams &s) {
+    switch (how.out) {
+    case Stdout::captured: s.out = s.out_file.get(); return;
+    case Stdout::packets: std::tie(s.out_reader, s.program_out) = pipe_ends(true); break;
+    case Stdout::closed: return;
+    case Stdout::reader_closed: s.program_out = pipe_ends().second; break; // the reader closes here
+    case Stdout::full:
+    case Stdout::limited:
+    case Stdout::reader_leaves:
+        throw std::invalid_argument("Windows has no /dev/full, file limits or pipes of a set size");
+    }
+    s.out = s.program_out.get();
+}
+
+Streams set_up_streams(const Invocation &how) {
+    Streams s;
+    set_up_input(how, s);
+    set_up_output(how, s);
+    std::tie(s.err_reader, s.program_err) = pipe_ends(true);
+    return s;
+}
+
+// ---- Starting the program ------------------------------------------------------------------
+
+// Ends the program once the run's deadline has passed, so that every wait for it, and every read
+// and write on its pipes, comes to an end; the runner then fails the test.
+class Watchdog {
+  public:
+    explicit Watchdog(HANDLE process)
+        : process_(process), thread_([this] {
+              const auto wait = static_cast<DWORD>(run_deadline().count());
+              if (WaitForSingleObject(process_, wait) == WAIT_TIMEOUT) {
+                  fired_ = true;
+                  TerminateProcess(process_, 1);
+              }
+          }) {}
+    Watchdog(const Watchdog &) = delete;
+    Watchdog &operator=(const Watchdog &) = delete;
+    ~Watchdog() {
+        if (thread_.joinable()) {
+            TerminateProcess(process_, 1);
+            thread_.join();
+        }
+    }
+    // Waits for the program to end; fails the test if the watchdog had to end it.
+    void wait(const char *waited_for) {
+        WaitForSingleObject(process_, INFINITE);
+        thread_.join();
+        if (fired_) {
+            const auto seconds =
+                std::chrono::duration_cast<std::chrono::seconds>(run_deadline()).count();
+            throw std::runtime_error(std::string(waited_for) + " within " +
+                                     std::to_string(seconds) + " s");
+        }
+    }
+
+  private:
+    HANDLE process_;
+    std::atomic<bool> fired_{false};
+    std::thread thread_;
+};
+
+// The program, and the watchdog that ends it at its deadline.
+class Child {
+  public:
+    explicit Child(const PROCESS_INFORMATION &started)
+        : process_(started.hProcess, "CreateProcess"), thread_(started.hThread, "CreateProcess"),
+          watchdog_(process_.get()) {}
+
+    HANDLE process() const { return process_.get(); }
+    // Waits for the program to end and returns its exit code; fails the test, saying what was
+    // waited for, if the watchdog had to end it.
+    int reap(const char *waited_for) {
+        watchdog_.wait(waited_for);
+        DWORD code = 0;
+        if (!GetExitCodeProcess(process_.get(), &code))
+            fail("waiting for the program");
+        return static_cast<int>(code);
+    }
+
+  private:
+    Handle process_, thread_;
+    Watchdog watchdog_; // ends the program, if it must, before the handles close
+};
+
+// What to start: the built program, as a path of Windows, and the command line that names it
+// with the arguments.
+struct Command {
+    std::wstring program;
+    std::wstring line;
+};
+
+Command command_for(const Invocation &how) {
+    Command command{windows_path(EARNINGS_PROGRAM), L""};
+    command.line = quoted(command.program);
+    for (const std::string &arg : how.args)
+        command.line += L" " + quoted(widened(arg));
+    return command;
+}
+
+// A copy of `handle` that the program inherits. Only the copies are inheritable, and each is
+// closed once the program has started, so that no other program keeps a pipe open.
+Handle inheritable(HANDLE handle) {
+    HANDLE copy = nullptr;
+    if (handle == nullptr || !DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(),
+                                              &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
+        return Handle();
+    return Handle(copy, "DuplicateHandle");
+}
+
+// Starts `command` with the streams and the environment set up for it, and closes this process's
+// handles of the program's ends.
+Child start(Command command, const Invocation &how, Streams &s) {
+    const Handle child_in = inheritable(s.in), child_out = inheritable(s.out),
+                 child_err = inheritable(s.program_err.get());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = child_in.get();
+    startup.hStdOutput = child_out.get();
+    startup.hStdError = child_err.get();
+    PROCESS_INFORMATION started{};
+    {
+        const Environment environment(how.environment);
+        if (!CreateProcessW(command.program.c_str(), command.line.data(), nullptr, nullptr, TRUE,
+                            CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started))
+            fail("CreateProcess " + std::string(EARNINGS_PROGRAM));
+    }
+    s.program_in.reset();
+    s.program_out.reset();
+    s.program_err.reset();
+    return Child(started);
+}
+
+// ---- Feeding and reading it ----------------------------------------------------------------
+
+// Where the peak is measured: waits until the program has asked its first question, so that it
+// has started, before any of its input goes.
+void wait_until_asked(const Child &child, const Streams &s) {
+    LARGE_INTEGER size{};
+    while (WaitForSingleObject(child.process(), 1) == WAIT_TIMEOUT &&
+           GetFileSizeEx(s.out_file.get(), &size) &&
+           size.QuadPart < static_cast<LONGLONG>(first_prompt.size())) {
+    }
+}
+
+// The input of Stdin::streamed, written as the program takes it. The peak is read before the tail
+// goes, while the program still waits for the end of its answers: wine keeps no figures for a
+// process that has ended.
+void stream(const Child &child, Streams &s, const Invocation &how, Result &result) {
+    if (how.peak)
+        wait_until_asked(child, s);
+    bool taken = write_all(s.stream_writer.get(), how.input.data(), how.input.size());
+    const std::string block(65536, how.fill);
+    for (std::size_t left = how.fill_count; taken && left > 0;) {
+        const std::size_t n = std::min(left, block.size());
+        taken = write_all(s.stream_writer.get(), block.data(), n);
+        left -= n;
+    }
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (how.peak && taken && GetProcessMemoryInfo(child.process(), &counters, sizeof counters))
+        result.peak_kib = static_cast<long>(counters.PeakWorkingSetSize / 1024);
+    if (taken)
+        write_all(s.stream_writer.get(), how.tail.data(), how.tail.size());
+    s.stream_writer.reset();
 }
 
 // Reads a message pipe to its end, once the program has closed it: all of it, and each message.
@@ -284,141 +448,51 @@ void read_messages(HANDLE pipe, std::string &all, std::vector<std::string> &mess
     }
 }
 
+// The streamed input goes out first; then standard error, and standard output where it is a
+// pipe, are read to their ends. The program writes a few lines at most, which the pipes hold
+// until they are read, so one can be read to its end before the other.
+Result feed_and_read(const Child &child, Streams &s, const Invocation &how) {
+    Result result{"", "", 0, std::vector<std::string>(), std::nullopt, -1};
+    if (s.stream_writer.get() != nullptr)
+        stream(child, s, how, result);
+    read_messages(s.err_reader.get(), result.err, *result.err_writes, "reading standard error");
+    if (how.out == Stdout::packets) {
+        result.out_writes.emplace();
+        read_messages(s.out_reader.get(), result.out, *result.out_writes,
+                      "reading standard output");
+    }
+    return result;
+}
+
+// ---- Collecting the result -----------------------------------------------------------------
+
+std::string read_all(HANDLE file) {
+    rewind(file);
+    std::string text;
+    char buffer[65536];
+    for (DWORD n = 0; ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0;)
+        text.append(buffer, n);
+    return text;
+}
+
+// The exit code, and standard output where it went to a file.
+void collect(Child &child, const Streams &s, const Invocation &how, Result &result) {
+    result.status =
+        child.reap(how.in == Stdin::streamed ? "the program did not take its input and end"
+                                             : "the program did not end");
+    if (how.out != Stdout::packets)
+        result.out = read_all(s.out_file.get());
+}
+
 } // namespace
 
 Result run(const Invocation &how) {
     if (!how.command.empty() || how.err_reader_closed)
         throw std::invalid_argument("on Windows, only the built program, with standard error read");
-    Handle in = temporary_file(), out = temporary_file();
-    if (how.in != Stdin::streamed && !write_all(in.get(), how.input.data(), how.input.size()))
-        fail("writing the input");
-    rewind(in.get());
-
-    Handle opened_in, opened_out; // where the program's stream is not one of the files
-    Handle stream_writer;         // for Stdin::streamed
-    Handle out_reader;            // for Stdout::packets
-    HANDLE stdin_handle = nullptr, stdout_handle = nullptr;
-    switch (how.in) {
-    case Stdin::file: stdin_handle = in.get(); break;
-    case Stdin::descriptor:
-        stdin_handle = reinterpret_cast<HANDLE>(_get_osfhandle(how.descriptor));
-        break;
-    case Stdin::closed: break;
-    case Stdin::directory:
-        opened_in = Handle(CreateFileW(L".", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr),
-                           "opening a directory");
-        stdin_handle = opened_in.get();
-        break;
-    case Stdin::stalled: throw std::invalid_argument("Windows has no non-blocking pipes");
-    case Stdin::streamed: {
-        HANDLE reader = nullptr, writer = nullptr;
-        if (!CreatePipe(&reader, &writer, nullptr, 0))
-            fail("CreatePipe");
-        opened_in = Handle(reader, "CreatePipe");
-        stream_writer = Handle(writer, "CreatePipe");
-        stdin_handle = opened_in.get();
-        break;
-    }
-    }
-    switch (how.out) {
-    case Stdout::captured: stdout_handle = out.get(); break;
-    case Stdout::packets: {
-        auto [reader, writer] = message_pipe();
-        out_reader = std::move(reader);
-        opened_out = std::move(writer);
-        stdout_handle = opened_out.get();
-        break;
-    }
-    case Stdout::closed: break;
-    case Stdout::reader_closed: {
-        HANDLE reader = nullptr, writer = nullptr;
-        if (!CreatePipe(&reader, &writer, nullptr, 0))
-            fail("CreatePipe");
-        CloseHandle(reader);
-        opened_out = Handle(writer, "CreatePipe");
-        stdout_handle = opened_out.get();
-        break;
-    }
-    case Stdout::full:
-    case Stdout::limited:
-    case Stdout::reader_leaves:
-        throw std::invalid_argument("Windows has no /dev/full, file limits or pipes of a set size");
-    }
-    auto [err_reader, err_writer] = message_pipe();
-
-    Handle child_in = inheritable(stdin_handle), child_out = inheritable(stdout_handle),
-           child_err = inheritable(err_writer.get());
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = child_in.get();
-    startup.hStdOutput = child_out.get();
-    startup.hStdError = child_err.get();
-
-    const std::wstring program = windows_path(EARNINGS_PROGRAM);
-    std::wstring command = quoted(program);
-    for (const std::string &arg : how.args)
-        command += L" " + quoted(widened(arg));
-    PROCESS_INFORMATION process{};
-    {
-        const Environment environment(how.environment);
-        if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                            CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
-            fail("CreateProcess " + std::string(EARNINGS_PROGRAM));
-    }
-    const Handle process_handle(process.hProcess, "CreateProcess"),
-        thread(process.hThread, "CreateProcess");
-    Watchdog watchdog(process_handle.get());
-    child_in.reset();
-    child_out.reset();
-    child_err.reset();
-    err_writer.reset();
-    opened_in.reset();
-    opened_out.reset();
-
-    Result result{"", "", 0, std::vector<std::string>(), std::nullopt, -1};
-    // The streamed input goes out as the program takes it. The peak is read once the program has
-    // asked its first question, so that it has started, and before the tail goes, while it still
-    // waits for the end of its answers: wine keeps no figures for a process that has ended.
-    if (stream_writer.get() != nullptr) {
-        LARGE_INTEGER size{};
-        while (how.peak && WaitForSingleObject(process_handle.get(), 1) == WAIT_TIMEOUT &&
-               GetFileSizeEx(out.get(), &size) &&
-               size.QuadPart < static_cast<LONGLONG>(first_prompt.size())) {
-        }
-        bool taken = write_all(stream_writer.get(), how.input.data(), how.input.size());
-        const std::string block(65536, how.fill);
-        for (std::size_t left = how.fill_count; taken && left > 0;) {
-            const std::size_t n = std::min(left, block.size());
-            taken = write_all(stream_writer.get(), block.data(), n);
-            left -= n;
-        }
-        PROCESS_MEMORY_COUNTERS counters{};
-        counters.cb = sizeof counters;
-        if (how.peak && taken &&
-            GetProcessMemoryInfo(process_handle.get(), &counters, sizeof counters))
-            result.peak_kib = static_cast<long>(counters.PeakWorkingSetSize / 1024);
-        if (taken)
-            write_all(stream_writer.get(), how.tail.data(), how.tail.size());
-        stream_writer.reset();
-    }
-    // The program writes a few lines at most, which the pipes hold until they are read, so one
-    // can be read to its end before the other.
-    read_messages(err_reader.get(), result.err, *result.err_writes, "reading standard error");
-    if (how.out == Stdout::packets) {
-        result.out_writes.emplace();
-        read_messages(out_reader.get(), result.out, *result.out_writes, "reading standard output");
-    }
-    watchdog.wait(how.in == Stdin::streamed ? "the program did not take its input and end"
-                                            : "the program did not end");
-
-    DWORD code = 0;
-    if (!GetExitCodeProcess(process_handle.get(), &code))
-        fail("waiting for the program");
-    if (how.out != Stdout::packets)
-        result.out = read_all(out.get());
-    result.status = static_cast<int>(code);
+    Streams streams = set_up_streams(how);
+    Child child = start(command_for(how), how, streams);
+    Result result = feed_and_read(child, streams, how);
+    collect(child, streams, how, result);
     return result;
 }
 
