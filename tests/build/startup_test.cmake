@@ -1,16 +1,57 @@
 # SPDX-License-Identifier: MIT
 # Start-up costs about what the floor's does: callgrind counts the instructions of one whole run of
 # the program on ANSWERS, in an empty environment, and of one of FLOOR, bench/floor.c built here
-# with the same compiler and flags and linked statically, which holds the same dialogue in C with
+# with the same compiler and flags and linked the same way, which holds the same dialogue in C with
 # raw system calls; the program's count may be at most LIMIT times the floor's (1.10 unless -D
 # LIMIT says otherwise). A count, unlike a time, does not move with the machine's load. Skipped
 # where valgrind is missing, and where the count would not be the program's start-up as shipped:
-# under an emulator or the sanitizers, and linked dynamically, when the dynamic loader's work is
-# most of a run.
+# under an emulator or the sanitizers, linked dynamically, when the dynamic loader's work is most
+# of a run, and built other than for speed, as Debug, MinSizeRel or a None build with -O0 are, for
+# which the limit was not measured. The build is for speed where the last -O option of its flags
+# (CMAKE_CXX_FLAGS, then its configuration's), which the compiler takes, is -O2, -O3 or -Ofast.
+# With -D VERDICTS=ON, the script checks that verdict on a table of flags instead, and fails at a
+# row it gets wrong.
 include("${SETTINGS}")
 if(NOT DEFINED LIMIT)
     set(LIMIT 1.10)
 endif()
+
+# In `level`, "" where the flags `flags` are for speed, else the -O option that is not, or "no -O
+# option".
+function(optimisation flags level)
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    set(last "no -O option, so -O0")
+    foreach(flag IN LISTS flags)
+        if(flag MATCHES "^-O")
+            set(last "${flag}")
+        endif()
+    endforeach()
+    if(last MATCHES "^-O(2|3|fast)$")
+        set(last "")
+    endif()
+    set(${level} "${last}" PARENT_SCOPE)
+endfunction()
+if(VERDICTS)
+    set(none "no -O option, so -O0")
+    set(rows
+        "-O2|" "-O3 -DNDEBUG|" "-Ofast|" "-g -O2 -ffile-prefix-map=/src=.|" "-Os -O2|"
+        "-O3 -fno-omit-frame-pointer|" "|${none}" "-g|${none}" "-fno-omit-frame-pointer|${none}"
+        "-O0|-O0" "-g -O0|-O0" "-O2 -O0|-O0" "-O3 -Os|-Os" "-Oz|-Oz" "-Og|-Og" "-O|-O" "-O1|-O1"
+        "-O2 -g -O1|-O1")
+    foreach(row IN LISTS rows)
+        string(REGEX MATCH "^([^|]*)[|](.*)$" _ "${row}")
+        set(flags "${CMAKE_MATCH_1}")
+        set(expected "${CMAKE_MATCH_2}")
+        optimisation("${flags}" level)
+        if(NOT level STREQUAL expected)
+            message(FATAL_ERROR "the flags \"${flags}\" are taken for \"${level}\", not "
+                "\"${expected}\" (\"\" is for speed)")
+        endif()
+    endforeach()
+    message("every row's verdict is right")
+    return()
+endif()
+optimisation("${CXX_FLAGS} ${CONFIG_FLAGS_${CONFIG}}" level)
 set(skip "")
 if(EMULATOR)
     set(skip "the program runs under an emulator, which valgrind cannot follow")
@@ -18,6 +59,8 @@ elseif(SANITIZE)
     set(skip "the program is built with the sanitizers")
 elseif(NOT STATIC)
     set(skip "the program is linked dynamically")
+elseif(level)
+    set(skip "the build is not optimised for speed (${level}), and the limit is for one that is")
 elseif(NOT VALGRIND)
     set(skip "valgrind is not installed")
 endif()

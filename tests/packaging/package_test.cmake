@@ -241,8 +241,17 @@ drwxr-xr-x  /usr/share/licenses/earnings
     # filter of rpmlint.toml, left out in turn, lets through the finding it is there for: one
     # that filters nothing is either a mistake or no longer needed.
     if(RPMLINT)
+        # A static program is at a fixed address only where configure could link no static PIE,
+        # and said why, or the flags ask for one: a dynamic PIE would start at twice the cost.
+        set(rpmlintrc "")
+        if(STATIC AND NOT PIE)
+            set(rpmlintrc "${out_dir}/rpmlintrc")
+            file(WRITE "${rpmlintrc}" "addFilter(' position-independent-executable-suggested ')\n")
+            set(rpmlintrc -r "${rpmlintrc}")
+        endif()
         set(rpmlint_settings "${SOURCE_DIR}/cmake/packaging/rpmlint.toml")
-        execute_process(COMMAND "${RPMLINT}" --strict -c "${rpmlint_settings}" "${rpm_file}"
+        execute_process(COMMAND "${RPMLINT}" --strict -c "${rpmlint_settings}" ${rpmlintrc}
+            "${rpm_file}"
             OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
         if(NOT status EQUAL 0 OR NOT out MATCHES "; 0 errors, 0 warnings, 0 badness;")
             message(FATAL_ERROR "rpmlint found fault with the .rpm:\n${out}")
@@ -253,10 +262,8 @@ drwxr-xr-x  /usr/share/licenses/earnings
         string(REGEX MATCHALL "\n *'[^'\n]*'," filters "${text}")
         foreach(filter IN LISTS filters)
             string(REGEX REPLACE "^\n *'(.*)',$" "\\1" pattern "${filter}")
-            # A dynamically linked program has no static link to excuse. The filter of the
-            # static program's fixed address is on its way out, with that address: not tried.
-            if((NOT STATIC AND pattern MATCHES "statically-linked-binary")
-               OR pattern MATCHES "position-independent-executable-suggested")
+            # A dynamically linked program has no static link to excuse.
+            if(NOT STATIC AND pattern MATCHES "statically-linked-binary")
                 continue()
             endif()
             string(REPLACE "${filter}" "" without "${text}")
