@@ -29,8 +29,53 @@ if(NOT CPACK_EARNINGS_STATIC)
     if(NOT status EQUAL 0 OR NOT found MATCHES "shlibs:Depends=([^\n]+)")
         message(FATAL_ERROR "dpkg-shlibdeps cannot tell what ${program} depends on:\n${error}")
     endif()
-    string(REGEX REPLACE "-${architecture}-cross|:${architecture}" "" CPACK_DEBIAN_PACKAGE_DEPENDS
-        "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "-${architecture}-cross|:${architecture}" "" depends "${CMAKE_MATCH_1}")
+
+    # A cross compiler's libstdc++6 has no symbols file, and dpkg-shlibdeps names it without a
+    # version. The least version is then the one that brought in the newest of the symbol
+    # versions the program needs, as GLIBCXX_3.4.29 came with 11, in the host's symbols file of
+    # the same package: a symbol version names the same interface on every architecture.
+    find_program(EARNINGS_READELF readelf)
+    find_program(EARNINGS_DPKG_QUERY dpkg-query)
+    if(NOT EARNINGS_READELF OR NOT EARNINGS_DPKG_QUERY)
+        message(FATAL_ERROR "readelf, from binutils, and dpkg-query are needed to find the "
+            "versions that the .deb of a dynamically linked earnings depends on")
+    endif()
+    execute_process(COMMAND "${EARNINGS_READELF}" --version-info --wide "${program}"
+        OUTPUT_VARIABLE versions COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX MATCHALL "Name: [^ \n]+  Flags" needed "${versions}")
+    list(TRANSFORM needed REPLACE "^Name: ([^ ]+)  Flags$" "\\1")
+    string(REPLACE ", " ";" depends "${depends}")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+    foreach(dependency IN LISTS depends)
+        set(symbols "")
+        if(dependency MATCHES "^[a-z0-9.+-]+$")
+            execute_process(COMMAND "${EARNINGS_DPKG_QUERY}" --control-path ${dependency} symbols
+                OUTPUT_VARIABLE symbols OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+            string(REGEX REPLACE "\n.*" "" symbols "${symbols}")
+        endif()
+        if(symbols AND EXISTS "${symbols}")
+            file(STRINGS "${symbols}" nodes REGEX "^ [A-Z][^ @]*@[^ ]+ [^ ]+$")
+            set(least "")
+            foreach(line IN LISTS nodes)
+                string(REGEX MATCH "^ ([^ @]+)@([^ ]+) ([^ ]+)$" _ "${line}")
+                list(FIND needed "${CMAKE_MATCH_1}" at) # IN_LIST, which cpack has no policy for
+                if(CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2 AND at GREATER -1)
+                    set(since "${CMAKE_MATCH_3}")
+                    execute_process(COMMAND dpkg --compare-versions "${since}" gt "${least}"
+                        RESULT_VARIABLE older)
+                    if(least STREQUAL "" OR older EQUAL 0)
+                        set(least "${since}")
+                    endif()
+                endif()
+            endforeach()
+            if(least)
+                string(APPEND dependency " (>= ${least})")
+            endif()
+        endif()
+        list(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS "${dependency}")
+    endforeach()
+    string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 endif()
 
 # Debian wants a copyright file and a changelog in its own formats, the changelog compressed, in
@@ -62,12 +107,8 @@ License: Expat${notice}
 
 # The changelog, in Debian's format, from this version's entry in CHANGELOG.md: its bullets become
 # Debian's asterisks and every line is indented, under a heading and above a signature that
-# Debian's format sets.
-earnings_release("${source}" "${version}" entry epoch)
-if(NOT epoch)
-    message(FATAL_ERROR "CHANGELOG.md has no entry \"## ${version} - YYYY-MM-DD\"")
-endif()
-earnings_utc(${epoch} "%a, %d %b %Y %H:%M:%S +0000" date)
+# Debian's format sets, dated as the package is.
+earnings_utc($ENV{SOURCE_DATE_EPOCH} "%a, %d %b %Y %H:%M:%S +0000" date)
 string(REPLACE "\n- " "\n* " entry "\n${entry}")
 string(REGEX REPLACE "\n([^\n])" "\n  \\1" entry "${entry}")
 add_file("${docdir}/changelog" "\

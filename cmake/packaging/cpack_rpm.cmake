@@ -20,13 +20,9 @@ endif()
 file(REMOVE_RECURSE "${root}/${CPACK_EARNINGS_DOCDIR}")
 
 # The changelog, from this version's entry in CHANGELOG.md (cmake/packaging/changelog.cmake): a
-# heading with the date, the packager and the version and release, then the entry, each
+# heading with the package's date, the packager and the version and release, then the entry, each
 # paragraph an item that starts with a dash and goes on indented. A % would start a macro.
-earnings_release("${source}" "${version}" entry epoch)
-if(NOT epoch)
-    message(FATAL_ERROR "CHANGELOG.md has no entry \"## ${version} - YYYY-MM-DD\"")
-endif()
-earnings_utc(${epoch} "%a %b %d %Y" date)
+earnings_utc($ENV{SOURCE_DATE_EPOCH} "%a %b %d %Y" date)
 string(REGEX REPLACE "\n([^- \n])" "\n  \\1" entry "\n\n${entry}")
 string(REPLACE "\n\n  " "\n\n- " entry "${entry}")
 string(REGEX REPLACE "\n\n+" "\n" entry "${entry}")
@@ -35,3 +31,11 @@ set(CPACK_RPM_CHANGELOG_FILE "${CPACK_TOPLEVEL_DIRECTORY}/changelog")
 file(WRITE "${CPACK_RPM_CHANGELOG_FILE}" "\
 * ${date} ${CPACK_PACKAGE_CONTACT} - ${version}-${CPACK_RPM_PACKAGE_RELEASE}${entry}
 ")
+
+# rpmbuild brings only times later than SOURCE_DATE_EPOCH down to it, and a file that the install
+# copies keeps its time in the sources, earlier in a checkout older than its last commit: every
+# file and folder takes the package's time. touch -t reads the time in the local zone.
+file(GLOB_RECURSE entries LIST_DIRECTORIES true "${root}/*")
+earnings_utc($ENV{SOURCE_DATE_EPOCH} "%Y%m%d%H%M.%S" stamp)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC touch -h -t ${stamp} ${entries}
+    COMMAND_ERROR_IS_FATAL ANY)

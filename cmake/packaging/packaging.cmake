@@ -3,7 +3,8 @@
 # Windows) and, where the target is one of Debian's architectures and dpkg is found, a Debian
 # package, and where RPM names the target's architecture and rpmbuild is found, an RPM package;
 # `package_source` makes the source package. All of them are the same whatever the folder, the
-# time, the umask, TZ and the locale of the build (cmake/packaging/cpack_project.cmake). Needs
+# time, the owner, the host, the file system, the umask, TZ and the locale of the build, and the
+# same from a checkout and from its source package (cmake/packaging/cpack_project.cmake). Needs
 # EARNINGS_LINKS_STATICALLY and EARNINGS_LINKS_PIE from earnings_link_options(). Sets
 # EARNINGS_DEB_ARCHITECTURE and EARNINGS_RPM_ARCHITECTURE to the .deb's and the .rpm's
 # architectures, each empty where that package is not made.
@@ -187,11 +188,14 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "\
 # Before each generator, cpack_project.cmake sets SOURCE_DATE_EPOCH, the time of every package.
 # Once cpack has installed the project into a package's staging directory, cpack_deb.cmake and
 # cpack_rpm.cmake lay it out as Debian and Fedora expect, with what they need to know from here;
-# cpack_modes.cmake then sets the modes that the umask would, there and in the package made.
+# cpack_modes.cmake then sets the modes that the umask would, there and in the package made, once
+# cpack_installed_size.cmake has counted the .deb's Installed-Size as dpkg would, and
+# cpack_tarball.cmake has made the tarball root's.
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake")
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/cpack_deb.cmake"
     "${CMAKE_CURRENT_LIST_DIR}/cpack_rpm.cmake" "${CMAKE_CURRENT_LIST_DIR}/cpack_modes.cmake")
-set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/cpack_modes.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/cpack_installed_size.cmake"
+    "${CMAKE_CURRENT_LIST_DIR}/cpack_tarball.cmake" "${CMAKE_CURRENT_LIST_DIR}/cpack_modes.cmake")
 set(CPACK_EARNINGS_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_EARNINGS_BINDIR "${CMAKE_INSTALL_BINDIR}")
 set(CPACK_EARNINGS_MANDIR "${CMAKE_INSTALL_MANDIR}")
@@ -208,14 +212,26 @@ endif()
 # The source package is the last commit, as `git archive` gives it, under one top directory. This
 # target takes the place of cpack's own, which would pack the build trees in the source tree too.
 set(CPACK_SOURCE_OUTPUT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CMakeFiles/CPackSourceConfig.cmake")
-find_package(Git QUIET)
-set(CPACK_EARNINGS_GIT "${GIT_EXECUTABLE}")
+set(CPACK_EARNINGS_PROJECT_VERSION "${PROJECT_VERSION}")
 include(CPack)
+find_package(Git QUIET)
 if(GIT_FOUND AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
     add_custom_target(package_source
-        COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} archive --format=tar.gz
-            --prefix=earnings-${PROJECT_VERSION}/
-            --output=${PROJECT_BINARY_DIR}/earnings-${PROJECT_VERSION}.tar.gz HEAD
-        COMMENT "earnings-${PROJECT_VERSION}.tar.gz, from the last commit"
+        COMMAND ${CMAKE_COMMAND} -D SOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -D BUILD_DIR=${PROJECT_BINARY_DIR} -D PROJECT_VERSION=${PROJECT_VERSION}
+            -P ${CMAKE_CURRENT_LIST_DIR}/source_package.cmake
         VERBATIM)
 endif()
+
+# Where the commit's time cannot be read, whoever builds is told what the packages take instead.
+include(${CMAKE_CURRENT_LIST_DIR}/changelog.cmake)
+earnings_commit("${PROJECT_SOURCE_DIR}" epoch hash why)
+if(why)
+    earnings_utc(${epoch} "%Y-%m-%d %H:%M:%S" time)
+    message(STATUS "earnings: ${why}: the packages are dated by CHANGELOG.md's time, ${time} UTC, "
+        "unless SOURCE_DATE_EPOCH sets one, and a version past a release names no commit")
+endif()
+unset(epoch)
+unset(hash)
+unset(why)
+unset(time)

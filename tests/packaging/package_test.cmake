@@ -6,6 +6,8 @@
 # so that a mistake there is not made again in what it is checked against.
 include("${SETTINGS}")
 include("${CMAKE_CURRENT_LIST_DIR}/../common.cmake")
+include("${SOURCE_DIR}/cmake/packaging/changelog.cmake")
+earnings_package_version("${SOURCE_DIR}" "${VERSION}" VERSION) # the commit's, past a release
 set(out_dir "${BUILD_DIR}/tests/package-test")
 file(REMOVE_RECURSE "${out_dir}")
 set(manifest "${BUILD_DIR}/install_manifest.txt")
@@ -43,16 +45,23 @@ function(expect_files package expected)
 endfunction()
 
 # Every file in a package has the time of the commit the sources are, or SOURCE_DATE_EPOCH's where
-# whoever runs the test sets one, as cpack then takes it. Where the sources are no git checkout,
-# the time is not checked.
+# whoever runs the test sets one, as cpack then takes it: from git, whoever owns the checkout, or
+# in a source package from the time `git archive` wrote into it. Where there is neither, the time
+# is not checked.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(epoch "$ENV{SOURCE_DATE_EPOCH}")
     set(epoch_source "SOURCE_DATE_EPOCH")
 elseif(GIT AND EXISTS "${SOURCE_DIR}/.git")
-    execute_process(COMMAND "${GIT}" -C "${SOURCE_DIR}" log -1 --format=%ct
-        OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND "${GIT}" -c "safe.directory=${SOURCE_DIR}" -C "${SOURCE_DIR}"
+        log -1 --format=%ct OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+        COMMAND_ERROR_IS_FATAL ANY)
     set(epoch_source "the time of the last commit")
-else()
+elseif(EXISTS "${SOURCE_DIR}/cmake/packaging/commit.txt")
+    file(READ "${SOURCE_DIR}/cmake/packaging/commit.txt" epoch)
+    string(REGEX REPLACE "^([0-9]+)\\.[0-9a-f]+\n$" "\\1" epoch "${epoch}")
+    set(epoch_source "the commit's time in the source package")
+endif()
+if(NOT epoch MATCHES "^[0-9]+$")
     set(epoch "")
     message("package: the sources are no git checkout: the packages' times are not checked")
 endif()
@@ -113,31 +122,16 @@ function(expect_refused generator pattern)
     endif()
 endfunction()
 
-# The .deb and the .rpm are dated by this version's entry in CHANGELOG.md, a day of the week by
-# Zeller's rule, January and February counted as the 13th and 14th months of the year before.
-if(ARCHITECTURE OR RPM_ARCHITECTURE)
-    file(READ "${SOURCE_DIR}/CHANGELOG.md" changes)
-    string(REPLACE "." "\\." version_pattern "${VERSION}")
-    set(heading "\n## ${version_pattern} - ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\n")
-    if(NOT changes MATCHES "${heading}")
-        message(FATAL_ERROR "CHANGELOG.md has no entry \"## ${VERSION} - YYYY-MM-DD\"")
-    endif()
-    set(release_year ${CMAKE_MATCH_1})
-    set(release_day ${CMAKE_MATCH_3})
-    math(EXPR month "${CMAKE_MATCH_2}")
-    math(EXPR day "${release_day}")
-    math(EXPR year "${release_year}")
-    if(month LESS 3)
-        math(EXPR month "${month} + 12")
-        math(EXPR year "${year} - 1")
-    endif()
-    math(EXPR weekday "(${day} + 13 * (${month} + 1) / 5 + ${year} % 100 + ${year} % 100 / 4
-        + ${year} / 400 + 5 * (${year} / 100)) % 7")
-    set(weekdays Sat Sun Mon Tue Wed Thu Fri)
-    list(GET weekdays ${weekday} release_weekday)
-    math(EXPR month "(${month} - 1) % 12")
-    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-    list(GET months ${month} release_month)
+# The changelogs of the .deb and the .rpm are dated as the packages are.
+string(REGEX REPLACE "([.+])" "\\\\\\1" version_pattern "${VERSION}")
+if(NOT epoch STREQUAL "")
+    set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
+    string(TIMESTAMP release_weekday "%a" UTC)
+    string(TIMESTAMP release_month "%b" UTC)
+    string(TIMESTAMP release_day "%d" UTC)
+    string(TIMESTAMP release_year "%Y" UTC)
+    string(TIMESTAMP release_time "%H:%M:%S" UTC)
+    unset(ENV{SOURCE_DATE_EPOCH})
 endif()
 
 # Where no RPM_ARCHITECTURE is known, no cpack call makes an RPM package, not even one that asks.
@@ -217,7 +211,11 @@ drwxr-xr-x  /usr/share/licenses/earnings
         OUTPUT_VARIABLE texts COMMAND_ERROR_IS_FATAL ANY)
     string(CONCAT heading "* ${release_weekday} ${release_month} ${release_day} ${release_year} "
         "${MAINTAINER} - ${VERSION}-1")
-    string(FIND "${texts}" "\n${heading}\n- " at)
+    if(epoch STREQUAL "") # a heading of some date
+        string(FIND "${texts}" " ${MAINTAINER} - ${VERSION}-1\n- " at)
+    else()
+        string(FIND "${texts}" "\n${heading}\n- " at)
+    endif()
     if(NOT texts MATCHES "^earnings asks [^\n]+\n" OR at LESS 0)
         message(FATAL_ERROR "the .rpm's description and changelog are\n${texts}\n"
             "not a description, then a changelog under\n${heading}")
@@ -326,11 +324,18 @@ execute_process(COMMAND dpkg-deb --field "${deb}" Description OUTPUT_VARIABLE de
 if(NOT description MATCHES "^[^\n]+\n [^\n]")
     message(FATAL_ERROR "the .deb's Description has no summary and long text:\n${description}")
 endif()
-# The changelog ends in a signature, dated midnight UTC of the day CHANGELOG.md gives.
+# The changelog ends in a signature, dated as the package is.
 execute_process(COMMAND gzip -d -c "${out_dir}/deb/usr/share/doc/earnings/changelog.gz"
     OUTPUT_VARIABLE changelog COMMAND_ERROR_IS_FATAL ANY)
 string(CONCAT signature "\n -- ${MAINTAINER}  ${release_weekday}, ${release_day} "
-    "${release_month} ${release_year} 00:00:00 +0000\n")
+    "${release_month} ${release_year} ${release_time} +0000\n")
+if(epoch STREQUAL "") # a signature of some date
+    string(REGEX MATCH "\n -- [^\n]+ [+]0000\n$" signature "${changelog}")
+    string(FIND "${signature}" "\n -- ${MAINTAINER}  " start)
+    if(NOT start EQUAL 0)
+        set(signature "\n -- ${MAINTAINER}  (a date)\n")
+    endif()
+endif()
 string(FIND "${changelog}" "${signature}" at REVERSE)
 string(LENGTH "${changelog}" end)
 string(LENGTH "${signature}" length)
@@ -341,16 +346,18 @@ if(NOT changelog MATCHES "^earnings \\(${version_pattern}\\) " OR NOT at EQUAL e
 endif()
 # A static program depends on no package; a dynamic one on at least the C library and the C++
 # library, libstdc++ or LLVM's libc++, as the target system names them: never a cross compiler's
-# copy of one, nor one of another architecture.
+# copy of one, nor one of another architecture; each from the version on that has all the program
+# needs.
 execute_process(COMMAND dpkg-deb --field "${deb}" Depends OUTPUT_VARIABLE depends
     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 if(depends MATCHES "-cross( |,|$)|[a-z0-9]:[a-z]")
     message(FATAL_ERROR "the .deb depends on \"${depends}\", packages of the build's host")
 elseif(STATIC AND NOT depends STREQUAL "")
     message(FATAL_ERROR "the static program's .deb depends on ${depends}")
-elseif(NOT STATIC AND NOT (depends MATCHES "(^|, )libc6( |,|$)"
-                           AND depends MATCHES "(^|, )(libstdc\\+\\+6|libc\\+\\+1-[0-9]+)( |,|$)"))
-    message(FATAL_ERROR "the .deb depends on \"${depends}\", not the C and C++ libraries")
+elseif(NOT STATIC AND NOT (depends MATCHES "(^|, )libc6 \\(>= "
+                           AND depends MATCHES "(^|, )(libstdc\\+\\+6|libc\\+\\+1-[0-9]+) \\(>= "))
+    message(FATAL_ERROR "the .deb depends on \"${depends}\", not the C and C++ libraries, each "
+        "from a version on")
 endif()
 
 # lintian finds nothing, not even a warning, but what the package's overrides excuse, and each
