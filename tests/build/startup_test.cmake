@@ -9,6 +9,9 @@
 # of a run, and built other than for speed, as Debug, MinSizeRel or a None build with -O0 are, for
 # which the limit was not measured. The build is for speed where the last -O option of its flags
 # (CMAKE_CXX_FLAGS, then its configuration's), which the compiler takes, is -O2, -O3 or -Ofast.
+# Skipped too where the flags turn on the C++ library's checks (-D_GLIBCXX_ASSERTIONS, as Fedora's
+# do): a static link then takes in its assertion handler, and what that needs, at a cost to every
+# start that the limit was not measured with.
 # With -D VERDICTS=ON, the script checks that verdict on a table of flags instead, and fails at a
 # row it gets wrong.
 include("${SETTINGS}")
@@ -31,7 +34,24 @@ function(optimisation flags level)
     endif()
     set(${level} "${last}" PARENT_SCOPE)
 endfunction()
+# Whether the flags `flags` define _GLIBCXX_ASSERTIONS, themselves or through -Wp, in `on`.
+function(library_checks flags on)
+    set(${on} OFF PARENT_SCOPE)
+    if(flags MATCHES "(^|[ ,])-D_GLIBCXX_ASSERTIONS([ ,=]|$)")
+        set(${on} ON PARENT_SCOPE)
+    endif()
+endfunction()
 if(VERDICTS)
+    foreach(row IN ITEMS "-O2 -D_GLIBCXX_ASSERTIONS|ON" "-Wp,-D_GLIBCXX_ASSERTIONS -O2|ON"
+            "-Wp,-U_FORTIFY_SOURCE,-D_GLIBCXX_ASSERTIONS|ON" "-D_GLIBCXX_ASSERTIONS=1|ON"
+            "-O2|OFF" "-D_GLIBCXX_ASSERTIONSX|OFF" "-U_GLIBCXX_ASSERTIONS|OFF")
+        string(REGEX MATCH "^([^|]*)[|](.*)$" _ "${row}")
+        library_checks("${CMAKE_MATCH_1}" on)
+        if(NOT on STREQUAL CMAKE_MATCH_2)
+            message(FATAL_ERROR "the flags \"${CMAKE_MATCH_1}\" are taken to have the C++ "
+                "library's checks ${on}, not ${CMAKE_MATCH_2}")
+        endif()
+    endforeach()
     set(none "no -O option, so -O0")
     set(rows
         "-O2|" "-O3 -DNDEBUG|" "-Ofast|" "-g -O2 -ffile-prefix-map=/src=.|" "-Os -O2|"
@@ -52,6 +72,7 @@ if(VERDICTS)
     return()
 endif()
 optimisation("${CXX_FLAGS} ${CONFIG_FLAGS_${CONFIG}}" level)
+library_checks("${CXX_FLAGS} ${CONFIG_FLAGS_${CONFIG}}" checks)
 set(skip "")
 if(EMULATOR)
     set(skip "the program runs under an emulator, which valgrind cannot follow")
@@ -61,6 +82,9 @@ elseif(NOT STATIC)
     set(skip "the program is linked dynamically")
 elseif(level)
     set(skip "the build is not optimised for speed (${level}), and the limit is for one that is")
+elseif(checks)
+    set(skip "the C++ library's checks are on (_GLIBCXX_ASSERTIONS), and the limit is for a build "
+        "without them")
 elseif(NOT VALGRIND)
     set(skip "valgrind is not installed")
 endif()
