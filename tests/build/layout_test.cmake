@@ -6,11 +6,13 @@
 #
 #     cmake -D ROOT=DIR -D CLANG_FORMAT=PATH -D SHELLCHECK=PATH -P layout_test.cmake
 #
-# With -D FAULTY=DIR it checks, in DIR, the program's source and a step of scripts/steps/, found by
-# its #! line alone, that passes its arguments on with $@ unquoted, which the check must refuse.
+# With -D FAULTY=DIR it checks, in DIR, the program's source and two scripts found by their #! line
+# alone, a step of scripts/steps/ in sh and one of .ci/ in bash, that pass their arguments on with
+# $@ unquoted, which the check must refuse in both.
 if(FAULTY)
     file(REMOVE_RECURSE "${FAULTY}")
     file(WRITE "${FAULTY}/scripts/steps/faulty-1.0" "#!/bin/sh\nexec cmake $@\n")
+    file(WRITE "${FAULTY}/.ci/faulty" "#!/usr/bin/env bash\nexec cmake $@\n")
     file(COPY "${ROOT}/.clang-format" "${ROOT}/src" DESTINATION "${FAULTY}")
     set(ROOT "${FAULTY}")
 endif()
