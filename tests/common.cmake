@@ -34,3 +34,44 @@ function(earnings_expect_stripped program)
         endif()
     endforeach()
 endfunction()
+
+# earnings_expect_listing(<what> <files> <expected>): fails, naming <what>, unless the lists
+# <files> and <expected> hold the same names, in any order.
+function(earnings_expect_listing what files expected)
+    list(SORT files)
+    list(SORT expected)
+    if(NOT files STREQUAL expected)
+        message(FATAL_ERROR "${what} holds\n  ${files}\nnot\n  ${expected}")
+    endif()
+endfunction()
+
+# earnings_build(<dir> <config> <program>): builds the configured tree <dir> in the configuration
+# <config>, failing with all the build said, and sets the variable <program> to the path of its
+# program: in <dir>, or in <dir>/<config> where a multi-configuration generator put it.
+function(earnings_build dir config program)
+    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${dir}" --config "${config}"
+        OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "the build in ${dir} failed:\n${out}")
+    endif()
+    set(path "${dir}/earnings")
+    if(NOT EXISTS "${path}")
+        set(path "${dir}/${config}/earnings")
+    endif()
+    set(${program} "${path}" PARENT_SCOPE)
+endfunction()
+
+# earnings_configure(<dir> <pattern> <what> <argument>...): configures the sources afresh in <dir>
+# with the arguments, failing with all configure said unless it passed and said, on one line, what
+# the regular expression <pattern> matches: that it <what>.
+function(earnings_configure dir pattern what)
+    file(REMOVE_RECURSE "${dir}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${dir}" ${ARGN}
+        OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+    string(REGEX REPLACE "\n +" " " said "${out}") # long messages come wrapped
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "configure failed:\n${out}")
+    elseif(NOT said MATCHES "${pattern}")
+        message(FATAL_ERROR "configure did not say that it ${what}:\n${out}")
+    endif()
+endfunction()

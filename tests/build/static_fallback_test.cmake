@@ -6,31 +6,16 @@
 include("${SETTINGS}")
 include("${CMAKE_CURRENT_LIST_DIR}/../common.cmake")
 set(dir "${BUILD_DIR}/tests/static-fallback")
-file(REMOVE_RECURSE "${dir}")
 set(toolchain)
 if(TOOLCHAIN)
     set(toolchain -D "CMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${dir}" -G "${GENERATOR}"
-    ${toolchain} -D "CMAKE_CXX_COMPILER=${CXX}" -D "CMAKE_CXX_FLAGS=${CXX_FLAGS}"
-    -D "CMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS} -lgcc_s" -D BUILD_TESTING=OFF -D EARNINGS_STATIC=ON
-    OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
-string(REGEX REPLACE "\n +" " " said "${out}") # long messages come wrapped
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "configure failed:\n${out}")
-elseif(NOT said MATCHES "earnings: [^\n]*(static PIE|static linking)[^\n]*; linking dynamically")
-    message(FATAL_ERROR "configure did not say it links dynamically:\n${out}")
-endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${dir}" --config "${CONFIG}"
-    OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the build failed:\n${out}")
-endif()
+set(said "earnings: [^\n]*(static PIE|static linking)[^\n]*; linking dynamically")
+earnings_configure("${dir}" "${said}" "links dynamically" -G "${GENERATOR}" ${toolchain}
+    -D "CMAKE_CXX_COMPILER=${CXX}" -D "CMAKE_CXX_FLAGS=${CXX_FLAGS}"
+    -D "CMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS} -lgcc_s" -D BUILD_TESTING=OFF -D EARNINGS_STATIC=ON)
+earnings_build("${dir}" "${CONFIG}" program)
 
-set(program "${dir}/earnings")
-if(NOT EXISTS "${program}") # a multi-configuration generator's
-    set(program "${dir}/${CONFIG}/earnings")
-endif()
 # readelf reads the program of any target; file(GET_RUNTIME_DEPENDENCIES) only the host's.
 if(READELF)
     execute_process(COMMAND "${READELF}" --dynamic "${program}" OUTPUT_VARIABLE dynamic

@@ -37,11 +37,7 @@ function(expect_files package expected)
     execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
     string(REGEX MATCHALL "[^\n ]*[^/\n]\n" files "${listing}")
     string(REPLACE "\n" "" files "${files}")
-    list(SORT files)
-    list(SORT expected)
-    if(NOT files STREQUAL expected)
-        message(FATAL_ERROR "${package} holds\n  ${files}\nnot\n  ${expected}")
-    endif()
+    earnings_expect_listing("${package}" "${files}" "${expected}")
 endfunction()
 
 # Every file in a package has the time of the commit the sources are, or SOURCE_DATE_EPOCH's where

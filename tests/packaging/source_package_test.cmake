@@ -3,6 +3,7 @@
 # with the commit's time and hash written into cmake/packaging/commit.txt, which date and name its
 # packages as the checkout's.
 include("${SETTINGS}")
+include("${CMAKE_CURRENT_LIST_DIR}/../common.cmake")
 include("${SOURCE_DIR}/cmake/packaging/changelog.cmake")
 earnings_package_version("${SOURCE_DIR}" "${VERSION}" version)
 set(top "earnings-${version}")
@@ -21,11 +22,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tzf "${BUILD_DIR}/${top}.tar.g
 string(REGEX REPLACE "[^\n]*/\n" "" files "${files}") # directories
 string(STRIP "${files}" files)
 string(REPLACE "\n" ";" files "${files}")
-list(SORT expected)
-list(SORT files)
-if(NOT files STREQUAL expected)
-    message(FATAL_ERROR "${top}.tar.gz holds\n  ${files}\nnot the last commit's\n  ${expected}")
-endif()
+earnings_expect_listing("${top}.tar.gz, not the last commit's files," "${files}" "${expected}")
 
 set(commit_file "${top}/cmake/packaging/commit.txt")
 file(REMOVE_RECURSE "${BUILD_DIR}/tests/source-package-test")
