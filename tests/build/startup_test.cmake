@@ -83,8 +83,8 @@ elseif(NOT STATIC)
 elseif(level)
     set(skip "the build is not optimised for speed (${level}), and the limit is for one that is")
 elseif(checks)
-    set(skip "the C++ library's checks are on (_GLIBCXX_ASSERTIONS), and the limit is for a build "
-        "without them")
+    string(CONCAT skip "the C++ library's checks are on (_GLIBCXX_ASSERTIONS), and the limit is "
+        "for a build without them")
 elseif(NOT VALGRIND)
     set(skip "valgrind is not installed")
 endif()
