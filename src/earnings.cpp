@@ -102,7 +102,7 @@ constexpr int error = STDERR_FILENO;
 // flushed, 1e-310 hours at 1 an hour earn $0. The answers and the product are computed after
 // the reads that follow, which no compiler moves before this call. 32-bit PowerPC is left as it
 // starts: GCC has no crtfastmath.o for it, and glibc's fesetenv there begins with mffsl, which
-// qemu-ppc, which runs the tests, takes for an illegal instruction, whatever processor it is.
+// qemu-ppc, which runs the tests, takes for an illegal instruction, whatever processor it emulates.
 inline void start() {
 #if !defined(__powerpc__) || defined(__powerpc64__)
     static_cast<void>(std::fesetenv(FE_DFL_ENV));
